@@ -1,0 +1,1 @@
+int kolvane_component_placeholder;

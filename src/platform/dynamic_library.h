@@ -1,0 +1,26 @@
+#pragma once
+#include <memory>
+#include <string>
+
+namespace kolvane::platform {
+
+// A shared library loaded by absolute path. Failures leave the Win32 code in the last error:
+// 126 when the library cannot be loaded, 127 when a symbol is missing.
+class DynamicLibrary {
+ public:
+  static std::unique_ptr<DynamicLibrary> Open(const std::string& absolutePath);
+  ~DynamicLibrary();
+  DynamicLibrary(const DynamicLibrary&) = delete;
+  DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+  void* Symbol(const char* name) const;
+
+ private:
+  explicit DynamicLibrary(void* handle) : m_handle(handle) {}
+  void* m_handle;
+};
+
+// The folder holding the running executable, for modules that ship beside it.
+std::string ExecutableDirectory();
+
+}  // namespace kolvane::platform

@@ -1,0 +1,178 @@
+#include "platform/settings.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/code_page.h"
+
+#ifndef KOLVANE_MULTIARCH
+#define KOLVANE_MULTIARCH "x86_64-linux-gnu"
+#endif
+
+namespace kolvane::platform {
+namespace {
+
+std::string Trim(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string SettingsPath() {
+  if (const char* explicitPath = std::getenv("KOLVANE_CONFIG"); explicitPath && *explicitPath)
+    return explicitPath;
+  std::string xdg;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
+    xdg = std::string(x) + "/kolvane/kolvane.conf";
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    xdg = std::string(home) + "/.config/kolvane/kolvane.conf";
+  }
+  if (!xdg.empty() && FileExists(xdg)) return xdg;
+  return "/etc/kolvane/kolvane.conf";
+}
+
+std::string DefaultPcscLibrary() {
+  std::string path = "/usr/lib/" KOLVANE_MULTIARCH "/libpcsclite.so.1";
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+  return path;
+}
+
+bool IsOrigin(const std::string& text) {
+  auto sep = text.find("://");
+  if (sep == std::string::npos || sep == 0) return false;
+  for (size_t i = 0; i < sep; ++i) {
+    char c = text[i];
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'))
+      return false;
+  }
+  std::string rest = text.substr(sep + 3);
+  if (rest.empty()) return false;
+  std::string host = rest;
+  std::string port;
+  size_t hostEnd = rest[0] == '[' ? rest.find(']') : rest.find(':');
+  if (rest[0] == '[') {
+    if (hostEnd == std::string::npos) return false;
+    host = rest.substr(0, hostEnd + 1);
+    if (hostEnd + 1 < rest.size()) {
+      if (rest[hostEnd + 1] != ':') return false;
+      port = rest.substr(hostEnd + 2);
+      if (port.empty()) return false;
+    }
+  } else if (hostEnd != std::string::npos) {
+    host = rest.substr(0, hostEnd);
+    port = rest.substr(hostEnd + 1);
+    if (port.empty()) return false;
+  }
+  if (!port.empty()) {
+    if (port.size() > 5) return false;
+    for (char c : port)
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (std::stoi(port) > 65535) return false;
+  }
+  if (host.empty()) return false;
+  for (char c : host) {
+    // No path, query, user info or white space: an origin is scheme, host and port only.
+    if (c == '/' || c == '?' || c == '#' || c == '@' || std::isspace(static_cast<unsigned char>(c)))
+      return false;
+  }
+  return true;
+}
+
+bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error) {
+  out = Settings{};
+  out.file = path;
+  out.pcscLibrary = DefaultPcscLibrary();
+
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return true;  // no file: every key keeps its default
+  out.fileFound = true;
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    error = path + ": refused: the file is writable by others than its owner";
+    return false;
+  }
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  std::string line;
+  int lineNo = 0;
+  auto fail = [&](const std::string& what) {
+    error = path + ":" + std::to_string(lineNo) + ": " + what;
+    Wipe(line);
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++lineNo;
+    auto hash = line.find('#');
+    std::string content = Trim(hash == std::string::npos ? line : line.substr(0, hash));
+    if (content.empty()) continue;
+    auto eq = content.find('=');
+    if (eq == std::string::npos) return fail("expected 'key = value'");
+    std::string key = Trim(content.substr(0, eq));
+    std::string value = Trim(content.substr(eq + 1));
+    if (key == "master_key") {
+      bool ok = value.size() == 32;
+      MasterKeyBytes key16;
+      for (size_t i = 0; ok && i < 16; ++i) {
+        int hi = HexValue(value[2 * i]), lo = HexValue(value[2 * i + 1]);
+        if (hi < 0 || lo < 0) ok = false;
+        else key16[i] = static_cast<unsigned char>(hi * 16 + lo);
+      }
+      Wipe(value);
+      Wipe(content);
+      if (!ok) return fail("master_key must be 32 hexadecimal digits");
+      out.masterKey = key16;
+    } else if (key == "pcsc_library") {
+      if (value.empty() || value.front() != '/')
+        return fail("pcsc_library must be an absolute path");
+      out.pcscLibrary = value;
+    } else if (key == "code_page") {
+      char* end = nullptr;
+      long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || n <= 0 || n > 65535)
+        return fail("code_page must be a code page number such as 950");
+      if (!MakeCodePage(static_cast<int>(n))) return fail("code page " + value + " is not supported");
+      out.codePage = static_cast<int>(n);
+    } else if (key == "allowed_origins") {
+      std::istringstream words(value);
+      std::string origin;
+      while (words >> origin) {
+        if (!IsOrigin(origin)) return fail("'" + origin + "' is not an origin (scheme://host[:port])");
+        out.allowedOrigins.push_back(origin);
+      }
+    } else {
+      return fail("unknown key '" + key + "'");
+    }
+    Wipe(line);
+  }
+  return true;
+}
+
+bool LoadSettings(Settings& out, std::string& error) {
+  return LoadSettingsFrom(SettingsPath(), out, error);
+}
+
+}  // namespace kolvane::platform

@@ -1,0 +1,38 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/wipe.h"
+
+namespace kolvane::platform {
+
+using MasterKeyBytes = SecretBytes<16>;
+
+// The deployment settings, read from one file of `key = value` lines.
+struct Settings {
+  std::string file;        // the settings file consulted
+  bool fileFound = false;  // false: the file does not exist and every key has its default
+  std::optional<MasterKeyBytes> masterKey;
+  std::string pcscLibrary;  // absolute path of the PC/SC library to bind and to digest
+  int codePage = 950;
+  std::vector<std::string> allowedOrigins;
+};
+
+// $KOLVANE_CONFIG, else $XDG_CONFIG_HOME/kolvane/kolvane.conf (XDG default ~/.config), else
+// /etc/kolvane/kolvane.conf: the first of these that is set (the first two) or exists.
+std::string SettingsPath();
+
+// The system's PC/SC library in the multiarch library directory, resolved to its absolute path.
+std::string DefaultPcscLibrary();
+
+// Reads the settings file. False with a message naming the file (and line) when the file is
+// writable by others than its owner, unreadable, or holds an unknown key or a malformed value.
+// The master key's value never appears in a message.
+bool LoadSettings(Settings& out, std::string& error);
+bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error);
+
+// Parses "scheme://host[:port]" as a page origin; false for anything else.
+bool IsOrigin(const std::string& text);
+
+}  // namespace kolvane::platform

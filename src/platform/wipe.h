@@ -1,0 +1,51 @@
+#pragma once
+#include <openssl/crypto.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kolvane::platform {
+
+// Clears memory that held a secret in a way the compiler may not drop.
+inline void Wipe(void* p, size_t n) { OPENSSL_cleanse(p, n); }
+template <size_t N>
+void Wipe(std::array<unsigned char, N>& a) {
+  Wipe(a.data(), a.size());
+}
+inline void Wipe(std::string& s) {
+  Wipe(s.data(), s.size());
+  s.clear();
+}
+inline void Wipe(std::u16string& s) {
+  Wipe(s.data(), s.size() * sizeof(char16_t));
+  s.clear();
+}
+inline void Wipe(std::vector<unsigned char>& v) {
+  Wipe(v.data(), v.size());
+  v.clear();
+}
+
+// A fixed-size secret that wipes itself when it goes.
+template <size_t N>
+class SecretBytes {
+ public:
+  SecretBytes() { m_bytes.fill(0); }
+  ~SecretBytes() { Wipe(m_bytes); }
+  SecretBytes(const SecretBytes& o) : m_bytes(o.m_bytes) {}
+  SecretBytes& operator=(const SecretBytes& o) {
+    m_bytes = o.m_bytes;
+    return *this;
+  }
+  unsigned char* data() { return m_bytes.data(); }
+  const unsigned char* data() const { return m_bytes.data(); }
+  static constexpr size_t size() { return N; }
+  unsigned char& operator[](size_t i) { return m_bytes[i]; }
+  const unsigned char& operator[](size_t i) const { return m_bytes[i]; }
+
+ private:
+  std::array<unsigned char, N> m_bytes;
+};
+
+}  // namespace kolvane::platform
