@@ -1,0 +1,78 @@
+#include "card/library_digest.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "platform/last_error.h"
+
+namespace kolvane::card {
+namespace {
+
+constexpr size_t kBlockSize = 8192;
+constexpr uint32_t kErrorAccessDenied = 5;
+constexpr uint32_t kErrorReadFault = 30;
+constexpr uint32_t kErrorPathNotFound = 3;
+constexpr uint32_t kNteFail = 0x80090020;
+
+uint32_t OpenError(int err) {
+  switch (err) {
+    case ENOENT:
+      return platform::kErrorFileNotFound;
+    case ENOTDIR:
+      return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+      return kErrorAccessDenied;
+    default:
+      return kErrorReadFault;
+  }
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+struct DigestFree {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+LibraryDigest Fail(uint32_t code) {
+  platform::SetLastError(code);
+  LibraryDigest r;
+  r.error = code;
+  return r;
+}
+
+}  // namespace
+
+LibraryDigest DigestLibraryFile(const std::string& path) {
+  std::unique_ptr<EVP_MD_CTX, DigestFree> ctx(EVP_MD_CTX_new());
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) return Fail(kNteFail);
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return Fail(OpenError(errno));
+  unsigned char block[kBlockSize];
+  for (;;) {
+    size_t n = std::fread(block, 1, sizeof(block), file.get());
+    if (n > 0 && EVP_DigestUpdate(ctx.get(), block, n) != 1) return Fail(kNteFail);
+    if (n < sizeof(block)) {
+      // A read error mid-file ends the reading with a failure, not a digest of part of it.
+      if (std::ferror(file.get())) return Fail(kErrorReadFault);
+      break;
+    }
+  }
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int mdLen = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), md, &mdLen) != 1) return Fail(kNteFail);
+  static const char kHex[] = "0123456789ABCDEF";
+  LibraryDigest r;
+  r.ok = true;
+  for (unsigned int i = 0; i < mdLen; ++i) {
+    r.hex.push_back(kHex[md[i] >> 4]);
+    r.hex.push_back(kHex[md[i] & 0xF]);
+  }
+  return r;
+}
+
+}  // namespace kolvane::card
