@@ -1,0 +1,42 @@
+#include "security/hex.h"
+
+#include <cstring>
+
+namespace kolvane::security {
+namespace {
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool HexToBytes(std::string_view text, uint8_t* output, size_t count) {
+  if (text.data() == nullptr || output == nullptr) return false;
+  std::memset(output, 0, count);
+  if (text.size() / 2 < count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    int high = DigitValue(text[2 * i]);
+    if (high < 0) return false;
+    int low = DigitValue(text[2 * i + 1]);
+    if (low < 0) return false;
+    output[i] = static_cast<uint8_t>(high * 16 + low);
+  }
+  return true;
+}
+
+std::string BytesToHex(const uint8_t* bytes, size_t count) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(count * 2);
+  for (size_t i = 0; i < count; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+}  // namespace kolvane::security

@@ -1,0 +1,77 @@
+#include "security/session_key.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/last_error.h"
+#include "platform/wipe.h"
+#include "security/hex.h"
+#include "security/session_crypto.h"
+#include "security/session_key_store.h"
+
+namespace kolvane::security {
+namespace {
+
+constexpr size_t kAreaSize = 260;
+constexpr uint32_t kMaxPlaintext = 255;
+
+// Wipes a fixed area however the call ends.
+struct WipedArea {
+  std::array<uint8_t, kAreaSize> bytes{};
+  ~WipedArea() { platform::Wipe(bytes.data(), bytes.size()); }
+};
+
+std::span<const uint8_t, kBlockSize> IvOf(const platform::MasterKeyBytes& key) {
+  return std::span<const uint8_t, kBlockSize>(key.data(), kBlockSize);
+}
+
+}  // namespace
+
+ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
+                           const platform::CodePage& codePage,
+                           const std::optional<platform::MasterKeyBytes>& masterKey) {
+  if (!bsSessionKey) return RC_SESSION_KEY_FORMAT;
+  size_t count = bsSessionKey->size();
+  if (count % 2 != 0 || count > kMaxSessionKeyDigits) return RC_SESSION_KEY_FORMAT;
+  uint32_t n = static_cast<uint32_t>(count / 2);
+  std::string text = codePage.FromUtf16(*bsSessionKey);
+  WipedArea area;
+  bool hex = HexToBytes(text, area.bytes.data(), n);
+  platform::Wipe(text);
+  if (!hex) return RC_SESSION_KEY_FORMAT;
+  try {
+    if (!masterKey) Raise(NTE_NO_KEY);
+    auto crypto = MakeSessionCrypto();
+    crypto->ImportRawKey(*masterKey);
+    crypto->Decrypt(CRYPT_MODE_CBC, area.bytes.data(), n);
+    SessionKeyStore::Instance().Replace(n, area.bytes.data());
+    return n == kKeySize ? RC_OK : RC_SESSION_KEY_LENGTH;
+  } catch (const ResultException& e) {
+    return e.code;
+  }
+}
+
+ResultCode EncryptToHex(bool useMasterIv, uint32_t mode, const uint8_t* data, uint32_t length,
+                        std::string& out,
+                        const std::optional<platform::MasterKeyBytes>& masterKey) {
+  try {
+    SessionKeyBytes key;
+    if (!SessionKeyStore::Instance().Get(key)) return RC_SESSION_KEY_LENGTH;
+    if (length > kMaxPlaintext || (data == nullptr && length != 0))
+      Raise(platform::kErrorInvalidParameter);
+    auto crypto = MakeSessionCrypto();
+    const uint8_t zeroIv[kBlockSize] = {};
+    if (useMasterIv && !masterKey) Raise(NTE_NO_KEY);
+    crypto->ImportRawKey(key);
+    crypto->SetIv(useMasterIv ? IvOf(*masterKey) : std::span<const uint8_t, kBlockSize>(zeroIv));
+    WipedArea area;
+    uint32_t written = 0;
+    crypto->Encrypt(mode, data, length, area.bytes.data(), kAreaSize, written);
+    out = BytesToHex(area.bytes.data(), written);
+    return RC_OK;
+  } catch (const ResultException& e) {
+    return e.code;
+  }
+}
+
+}  // namespace kolvane::security

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "component/result_code.h"
+#include "platform/code_page.h"
+#include "platform/settings.h"
+
+namespace kolvane::security {
+
+// The longest wrapped session key text: its ciphertext area holds 260 bytes.
+inline constexpr size_t kMaxSessionKeyDigits = 520;
+
+// Unwraps the page's session key (hex of the key encrypted under the master key, CBC, zero IV,
+// PKCS#5) into the process-wide store. 0, RC_SESSION_KEY_FORMAT, RC_SESSION_KEY_LENGTH,
+// NTE_NO_KEY without a master key, or the crypto layer's code (NTE_BAD_DATA for bad padding).
+ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
+                           const platform::CodePage& codePage,
+                           const std::optional<platform::MasterKeyBytes>& masterKey);
+
+// Encrypts `length` (0..255) bytes under the stored session key into `out` as hex; `out` is
+// unchanged on failure. The IV is the master key's first 8 bytes when useMasterIv, else zero.
+ResultCode EncryptToHex(bool useMasterIv, uint32_t mode, const uint8_t* data, uint32_t length,
+                        std::string& out, const std::optional<platform::MasterKeyBytes>& masterKey);
+
+}  // namespace kolvane::security
