@@ -1,0 +1,81 @@
+#include "support/pcsc_test_bed.h"
+
+#include <stdexcept>
+
+namespace kolvane::test {
+
+namespace {
+
+constexpr std::chrono::seconds kHealthyLimit{3};
+
+}  // namespace
+
+PrivatePcscd& PcscTestBed::Pcscd() {
+  static PrivatePcscd pcscd;
+  pcscd.Start();
+  return pcscd;
+}
+
+void PcscTestBed::SetUp() { Pcscd(); }
+
+void PcscTestBed::TearDown() {
+  bool gone = true;
+  for (int reader = 0; reader < 2; ++reader) {
+    if (!m_cards[reader]) continue;
+    m_cards[reader].reset();
+    gone = Pcscd().WaitForCard(ReaderName(reader), false, kHealthyLimit) && gone;
+  }
+  if (!gone) Pcscd().Restart();
+}
+
+tools::VirtualCard& PcscTestBed::PutCard(int reader, bool inserted,
+                                         tools::VirtualCardConfig config) {
+  if (reader < 0 || reader > 1) throw std::out_of_range("vpcd has readers 0 and 1");
+  m_cards[reader].reset();
+  if (!Pcscd().WaitForCard(ReaderName(reader), false)) Pcscd().Restart();
+  config.port = Pcscd().ReaderPort(reader);
+  config.inserted = inserted;
+  m_cards[reader] = std::make_unique<tools::VirtualCard>(std::move(config));
+  if (inserted) EnsureHealthy();
+  return *m_cards[reader];
+}
+
+tools::VirtualCard& PcscTestBed::Card(int reader) {
+  if (reader < 0 || reader > 1 || !m_cards[reader]) throw std::logic_error("no card put there");
+  return *m_cards[reader];
+}
+
+void PcscTestBed::InsertCard(int reader) {
+  Card(reader).Insert();
+  EnsureHealthy();
+}
+
+void PcscTestBed::RemoveCard(int reader) {
+  Card(reader).Remove();
+  if (!Pcscd().WaitForCard(ReaderName(reader), false)) {
+    throw std::runtime_error("pcscd still sees the removed card in " + ReaderName(reader));
+  }
+}
+
+void PcscTestBed::EnsureHealthy() {
+  auto seen = [this](std::chrono::milliseconds limit) {
+    for (int reader = 0; reader < 2; ++reader) {
+      if (m_cards[reader] && m_cards[reader]->IsInserted() &&
+          !Pcscd().WaitForCard(ReaderName(reader), true, limit)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (seen(kHealthyLimit)) return;
+  Pcscd().Restart();
+  for (auto& card : m_cards) {
+    if (card) card->Reconnect();
+  }
+  if (!seen(PrivatePcscd::kWaitLimit)) {
+    throw std::runtime_error("pcscd does not see the inserted cards even after a restart:\n" +
+                             Pcscd().Output());
+  }
+}
+
+}  // namespace kolvane::test

@@ -1,0 +1,41 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "kolvane-card/virtual_card.h"
+#include "support/private_pcscd.h"
+
+namespace kolvane::test {
+
+// Tests against the real pcscd: one private pcscd per test process (started on first use, stopped
+// at exit) and virtual cards in its two readers.
+class PcscTestBed : public ::testing::Test {
+ public:
+  static PrivatePcscd& Pcscd();
+  static std::string ReaderName(int reader) { return PrivatePcscd::ReaderName(reader); }
+
+ protected:
+  void SetUp() override;
+  // Takes the cards out and waits until pcscd has seen them go.
+  void TearDown() override;
+
+  // A card in reader 0 or 1, replacing one there before. When inserted, it returns once pcscd
+  // sees the card, restarting pcscd if it does not.
+  tools::VirtualCard& PutCard(int reader, bool inserted = true,
+                              tools::VirtualCardConfig config = {});
+  tools::VirtualCard& Card(int reader);
+  // Change the card's position and wait until pcscd agrees.
+  void InsertCard(int reader);
+  void RemoveCard(int reader);
+  // pcscd can stop noticing cards after a client dropped a handle to a vanished one: when an
+  // inserted card is not seen within a few seconds, pcscd is restarted and the cards reconnect.
+  void EnsureHealthy();
+
+ private:
+  std::array<std::unique_ptr<tools::VirtualCard>, 2> m_cards;
+};
+
+}  // namespace kolvane::test
