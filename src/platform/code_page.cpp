@@ -25,7 +25,8 @@ std::string IconvName(int number) {
 // share state.
 class Iconv {
  public:
-  Iconv(const std::string& to, const std::string& from) : m_cd(iconv_open(to.c_str(), from.c_str())) {}
+  Iconv(const std::string& to, const std::string& from)
+      : m_cd(iconv_open(to.c_str(), from.c_str())) {}
   ~Iconv() {
     if (Ok()) iconv_close(m_cd);
   }
@@ -79,23 +80,33 @@ class IconvCodePage final : public CodePage {
   std::string FromUtf16(std::u16string_view text) const override {
     Iconv cd(m_name, "UTF-16LE");
     if (!cd.Ok()) return {};
-    return Convert(cd, reinterpret_cast<const char*>(text.data()), text.size() * 2, "?",
-                   [](const char* p, size_t left) -> size_t {
-                     if (left < 2) return left;
-                     auto unit = static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
-                                                       (static_cast<unsigned char>(p[1]) << 8));
-                     bool high = unit >= 0xD800 && unit <= 0xDBFF;
-                     return high && left >= 4 ? 4 : 2;
-                   });
+    return Convert(
+        cd, reinterpret_cast<const char*>(text.data()), text.size() * 2, "?",
+        [](const char* p, size_t left) -> size_t {
+          if (left < 2) return left;
+          auto unit = static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
+                                            (static_cast<unsigned char>(p[1]) << 8));
+          auto next = static_cast<char16_t>(left >= 4 ? static_cast<unsigned char>(p[2]) |
+                                                            (static_cast<unsigned char>(p[3]) << 8)
+                                                      : 0);
+          // A pair is one character; a lone high surrogate must not eat the next.
+          bool pair = unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF;
+          return pair ? 4 : 2;
+        });
   }
 
   std::u16string ToUtf16(std::string_view text) const override {
     Iconv cd("UTF-16LE", m_name);
     if (!cd.Ok()) return {};
     const std::string q("?\0", 2);
-    std::string bytes = Convert(cd, text.data(), text.size(), q, [this](const char* p, size_t left) {
-      return IsLeadByte(static_cast<unsigned char>(*p)) && left >= 2 ? size_t{2} : size_t{1};
-    });
+    std::string bytes =
+        Convert(cd, text.data(), text.size(), q, [this](const char* p, size_t left) {
+          // Trail bytes of every double-byte code page are 0x40 or above: a lower byte after a lead
+          // byte is a character of its own (a space, a delimiter) and must survive.
+          bool pair = left >= 2 && IsLeadByte(static_cast<unsigned char>(p[0])) &&
+                      static_cast<unsigned char>(p[1]) >= 0x40;
+          return pair ? size_t{2} : size_t{1};
+        });
     std::u16string out(bytes.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i) {
       out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |

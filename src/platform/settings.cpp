@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/code_page.h"
 
@@ -17,10 +20,10 @@
 namespace kolvane::platform {
 namespace {
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
   const char* ws = " \t\r\n\v\f";
   auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
+  if (b == std::string_view::npos) return {};
   auto e = s.find_last_not_of(ws);
   return s.substr(b, e - b + 1);
 }
@@ -106,68 +109,97 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
   out.pcscLibrary = DefaultPcscLibrary();
 
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return true;  // no file: every key keeps its default
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;  // no file: every key keeps its default
+    error = path + ": cannot be read";
+    return false;
+  }
   out.fileFound = true;
+  if (!S_ISREG(st.st_mode)) {
+    error = path + ": refused: not a regular file";
+    return false;
+  }
   if (st.st_mode & (S_IWGRP | S_IWOTH)) {
     error = path + ": refused: the file is writable by others than its owner";
     return false;
   }
-  std::ifstream in(path);
+  // The stream reads through a buffer of ours so that the master key's text can be wiped.
+  std::array<char, 4096> streamBuffer{};
+  std::string line;
+  line.reserve(1024);
+  struct WipeOnExit {
+    std::array<char, 4096>& buffer;
+    std::string& line;
+    ~WipeOnExit() {
+      Wipe(buffer.data(), buffer.size());
+      Wipe(line);
+    }
+  } wipeOnExit{streamBuffer, line};
+  std::ifstream in;
+  in.rdbuf()->pubsetbuf(streamBuffer.data(), streamBuffer.size());
+  in.open(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot be read";
     return false;
   }
-  std::string line;
+  // Values go to `parsed` and reach `out` only when the whole file is good.
+  Settings parsed = out;
   int lineNo = 0;
   auto fail = [&](const std::string& what) {
     error = path + ":" + std::to_string(lineNo) + ": " + what;
-    Wipe(line);
     return false;
   };
   while (std::getline(in, line)) {
     ++lineNo;
-    auto hash = line.find('#');
-    std::string content = Trim(hash == std::string::npos ? line : line.substr(0, hash));
+    // Views into `line` only: no copy of a secret is left behind unwiped.
+    std::string_view content = Trim(std::string_view(line).substr(0, line.find('#')));
     if (content.empty()) continue;
     auto eq = content.find('=');
-    if (eq == std::string::npos) return fail("expected 'key = value'");
-    std::string key = Trim(content.substr(0, eq));
-    std::string value = Trim(content.substr(eq + 1));
+    if (eq == std::string_view::npos) return fail("expected 'key = value'");
+    std::string_view key = Trim(content.substr(0, eq));
+    std::string_view value = Trim(content.substr(eq + 1));
     if (key == "master_key") {
       bool ok = value.size() == 32;
       MasterKeyBytes key16;
       for (size_t i = 0; ok && i < 16; ++i) {
         int hi = HexValue(value[2 * i]), lo = HexValue(value[2 * i + 1]);
-        if (hi < 0 || lo < 0) ok = false;
-        else key16[i] = static_cast<unsigned char>(hi * 16 + lo);
+        if (hi < 0 || lo < 0)
+          ok = false;
+        else
+          key16[i] = static_cast<unsigned char>(hi * 16 + lo);
       }
-      Wipe(value);
-      Wipe(content);
       if (!ok) return fail("master_key must be 32 hexadecimal digits");
-      out.masterKey = key16;
+      parsed.masterKey = key16;
     } else if (key == "pcsc_library") {
       if (value.empty() || value.front() != '/')
         return fail("pcsc_library must be an absolute path");
-      out.pcscLibrary = value;
+      parsed.pcscLibrary = value;
     } else if (key == "code_page") {
+      std::string number(value);
       char* end = nullptr;
-      long n = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || n <= 0 || n > 65535)
+      long n = std::strtol(number.c_str(), &end, 10);
+      if (number.empty() || *end != '\0' || n <= 0 || n > 65535)
         return fail("code_page must be a code page number such as 950");
-      if (!MakeCodePage(static_cast<int>(n))) return fail("code page " + value + " is not supported");
-      out.codePage = static_cast<int>(n);
+      if (!MakeCodePage(static_cast<int>(n)))
+        return fail("code page " + number + " is not supported");
+      parsed.codePage = static_cast<int>(n);
     } else if (key == "allowed_origins") {
-      std::istringstream words(value);
+      std::istringstream words{std::string(value)};
       std::string origin;
       while (words >> origin) {
-        if (!IsOrigin(origin)) return fail("'" + origin + "' is not an origin (scheme://host[:port])");
-        out.allowedOrigins.push_back(origin);
+        if (!IsOrigin(origin))
+          return fail("'" + origin + "' is not an origin (scheme://host[:port])");
+        parsed.allowedOrigins.push_back(origin);
       }
     } else {
-      return fail("unknown key '" + key + "'");
+      return fail("unknown key '" + std::string(key) + "'");
     }
-    Wipe(line);
   }
+  if (in.bad()) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  out = std::move(parsed);
   return true;
 }
 

@@ -1,0 +1,79 @@
+#include "platform/code_page.h"
+
+#include <gtest/gtest.h>
+
+namespace kolvane::platform {
+namespace {
+
+class CodePage950 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_cp = MakeCodePage(950);
+    ASSERT_NE(m_cp, nullptr);
+  }
+  std::unique_ptr<CodePage> m_cp;
+};
+
+TEST_F(CodePage950, ChineseTextRoundTripsThroughItsBig5Bytes) {
+  const std::u16string text = u"晶片金融卡密碼: PCode|A1,中文";
+  std::string bytes = m_cp->FromUtf16(text);
+  // 中 and 文 are A4 A4 and A4 E5 in Big5; ASCII stays one byte each.
+  EXPECT_NE(bytes.find("\xA4\xA4\xA4\xE5"), std::string::npos);
+  EXPECT_NE(bytes.find(": PCode|A1,"), std::string::npos);
+  EXPECT_EQ(bytes.size(), 2 * 7 + 11 + 2 * 2);
+  EXPECT_EQ(m_cp->ToUtf16(bytes), text);
+  EXPECT_EQ(m_cp->Number(), 950);
+}
+
+TEST_F(CodePage950, UnrepresentableCharactersBecomeQuestionMarks) {
+  struct Case {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {u"A\U0001F600B", "A?B"},    // a surrogate pair is one character
+      {u"한국", "??"},             // Hangul is not in Big5
+      {u"x\xD800y", "x?y"},        // a lone high surrogate keeps the next character
+      {u"x\xDC00", "x?"},          // a lone low surrogate at the end
+      {u"中\xD800", "\xA4\xA4?"},  // a lone high surrogate at the end
+      {u"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(m_cp->FromUtf16(c.in), c.out);
+}
+
+TEST_F(CodePage950, InvalidBytesBecomeQuestionMarks) {
+  struct Case {
+    std::string in;
+    std::u16string out;
+  } cases[] = {
+      {"A\xA4", u"A?"},  // lead byte cut off at the end
+      {"\xFF"
+       "B",
+       u"?B"},             // never a valid byte
+      {"\xA4 |", u"? |"},  // a byte below 0x40 is no trail byte and stays
+      {"\xFE\xFE"
+       "C",
+       u"?C"},  // a pair outside the table is one character
+      {"\xA4\xA4\xA4", u"中?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(m_cp->ToUtf16(c.in), c.out) << c.in;
+}
+
+TEST_F(CodePage950, LeadBytesAre81ToFE) {
+  struct Case {
+    unsigned char byte;
+    bool lead;
+  } cases[] = {{0x00, false}, {0x40, false}, {0x7F, false}, {0x80, false},
+               {0x81, true},  {0xA4, true},  {0xFE, true},  {0xFF, false}};
+  for (const auto& c : cases) EXPECT_EQ(m_cp->IsLeadByte(c.byte), c.lead) << int(c.byte);
+}
+
+TEST(CodePage, UnknownCodePageGivesNull) {
+  EXPECT_EQ(MakeCodePage(12345), nullptr);
+  auto ascii = MakeCodePage(20127);
+  ASSERT_NE(ascii, nullptr);
+  EXPECT_FALSE(ascii->IsLeadByte(0xA4));
+  EXPECT_EQ(ascii->FromUtf16(u"a中b"), "a?b");
+}
+
+}  // namespace
+}  // namespace kolvane::platform

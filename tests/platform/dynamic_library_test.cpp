@@ -1,0 +1,55 @@
+#include "platform/dynamic_library.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/last_error.h"
+#include "test_env.h"
+
+namespace kolvane::platform {
+namespace {
+
+TEST(DynamicLibrary, RefusesWhatCannotBeLoaded) {
+  test::TempDir dir;
+  std::string notALibrary = dir.Write("fake.so", "not an ELF file");
+  const std::string paths[] = {
+      "",          "libpcsclite.so.1", "./libpcsclite.so.1", dir.Path() + "/absent.so",
+      notALibrary, dir.Path()};
+  for (const auto& path : paths) {
+    SetLastError(0);
+    EXPECT_EQ(DynamicLibrary::Open(path), nullptr) << path;
+    EXPECT_EQ(GetLastError(), kErrorModNotFound) << path;
+  }
+}
+
+TEST(DynamicLibrary, MissingSymbolSetsProcNotFound) {
+  auto lib = DynamicLibrary::Open(KOLVANE_TEST_PCSC_LIBRARY);
+  ASSERT_NE(lib, nullptr);
+  SetLastError(0);
+  EXPECT_NE(lib->Symbol("SCardEstablishContext"), nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(lib->Symbol("SCardNoSuchFunction"), nullptr);
+  EXPECT_EQ(GetLastError(), kErrorProcNotFound);
+}
+
+TEST(LastError, BelongsToItsThread) {
+  SetLastError(87);
+  uint32_t seenThere = 1;
+  std::thread([&] {
+    seenThere = GetLastError();
+    SetLastError(126);
+  }).join();
+  EXPECT_EQ(seenThere, 0u);
+  EXPECT_EQ(GetLastError(), 87u);
+}
+
+TEST(ExecutableDirectory, IsTheFolderOfThisTest) {
+  std::string dir = ExecutableDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.front(), '/');
+  EXPECT_NE(dir.back(), '/');
+}
+
+}  // namespace
+}  // namespace kolvane::platform

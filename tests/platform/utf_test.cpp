@@ -1,0 +1,54 @@
+#include "platform/utf.h"
+
+#include <gtest/gtest.h>
+
+namespace kolvane::platform {
+namespace {
+
+TEST(Utf, WellFormedTextRoundTrips) {
+  const std::u16string text = u"使用者注意，PIN 1234 \U0001F600 end";
+  EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
+  EXPECT_EQ(Utf16ToUtf8(u"中"), "\xE4\xB8\xAD");
+  EXPECT_EQ(Utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+}
+
+TEST(Utf, MalformedUtf8BecomesReplacementCharacters) {
+  struct Case {
+    std::string in;
+    std::u16string out;
+  } cases[] = {
+      {"a\x80"
+       "b",
+       u"a\uFFFDb"},                    // stray continuation byte
+      {"a\xE4\xB8", u"a\uFFFD\uFFFD"},  // sequence cut off at the end
+      {"\xE4"
+       "A",
+       u"\uFFFDA"},                                       // lead byte without continuation
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong form of '/'
+      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},            // overlong three-byte form
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xFF\xFE", u"\uFFFD\uFFFD"},
+      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},  // NUL is data, not an end
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out);
+}
+
+TEST(Utf, LoneSurrogatesBecomeReplacementCharacters) {
+  struct Case {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {u"a\xD800"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {u"a\xDC00", "a\xEF\xBF\xBD"},
+      {u"\xD800", "\xEF\xBF\xBD"},
+      {u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed pair
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(c.in), c.out);
+}
+
+}  // namespace
+}  // namespace kolvane::platform
