@@ -1,0 +1,55 @@
+#include "security/hex.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kolvane::security {
+namespace {
+
+struct HexCase {
+  const char* text;
+  size_t count;
+  bool ok;
+  std::vector<uint8_t> bytes;  // expected output when ok
+};
+
+TEST(HexToBytes, ReadsDigitsOfEitherCaseAndRejectsEverythingElse) {
+  const HexCase cases[] = {
+      {"0aFf", 2, true, {0x0A, 0xFF}},
+      {"00112233", 4, true, {0x00, 0x11, 0x22, 0x33}},
+      {"ABCDEF", 2, true, {0xAB, 0xCD}},  // reads exactly 2 * count
+      {"", 0, true, {}},
+      {"0x12", 2, false, {}},
+      {"12 4", 2, false, {}},
+      {"1g", 1, false, {}},
+      {"12", 2, false, {}},  // fewer characters than asked for
+      {"1", 1, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<uint8_t> out(c.count + 1, 0x55);
+    EXPECT_EQ(HexToBytes(c.text, out.data(), c.count), c.ok);
+    if (c.ok)
+      EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.count), c.bytes);
+    else
+      EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.count),
+                std::vector<uint8_t>(c.count, 0));
+    EXPECT_EQ(out[c.count], 0x55) << "wrote past count";
+  }
+}
+
+TEST(HexToBytes, MissingTextOrOutputIsFalse) {
+  uint8_t out[1];
+  EXPECT_FALSE(HexToBytes(std::string_view{}, out, 1));
+  EXPECT_FALSE(HexToBytes("00", nullptr, 1));
+}
+
+TEST(BytesToHex, WritesUpperCaseDigitsWithoutSeparators) {
+  const uint8_t bytes[] = {0x00, 0x0F, 0xA5, 0xFF};
+  EXPECT_EQ(BytesToHex(bytes, 4), "000FA5FF");
+  EXPECT_EQ(BytesToHex(bytes, 0), "");
+}
+
+}  // namespace
+}  // namespace kolvane::security

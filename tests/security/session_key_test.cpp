@@ -1,0 +1,148 @@
+#include "security/session_key.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "keys.h"
+#include "security/session_crypto.h"
+#include "security/session_key_store.h"
+
+namespace kolvane::security {
+namespace {
+
+using test::Wide;
+
+enum class Store { Kept, Replaced, Unusable };
+
+struct CheckCase {
+  const char* name;
+  std::optional<std::u16string> text;
+  bool withMasterKey;
+  ResultCode code;
+  Store store;
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class SessionKeyCheck : public ::testing::Test {
+ protected:
+  void StoreFirstKey() {
+    ASSERT_EQ(
+        CheckSessionKey(Wide(test::Wrap(test::Bytes(test::kSessionHex))), *m_cp, test::Master()),
+        RC_OK);
+  }
+  // ECB of a fixed block under whatever key the store holds, or the failure code.
+  std::string Probe() {
+    std::string out;
+    const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ResultCode rc = EncryptToHex(false, CRYPT_MODE_ECB, data, 8, out, test::Master());
+    return rc == RC_OK ? out : "code " + std::to_string(rc);
+  }
+  std::unique_ptr<platform::CodePage> m_cp = platform::MakeCodePage(950);
+};
+
+TEST_F(SessionKeyCheck, ResultsAndStoreFollowTheText) {
+  const std::string other = test::Wrap(test::Bytes(test::kOtherSessionHex));
+  // One 16-byte ciphertext whose plaintext ends in a zero byte: its padding cannot check out.
+  std::vector<uint8_t> zeroEnd(16, 0x41);
+  zeroEnd[15] = 0;
+  const std::string badPadding = test::Wrap(zeroEnd).substr(0, 32);
+  std::string withSpace = other, withG = other;
+  withSpace[10] = ' ';
+  withG[47] = 'G';
+  const CheckCase cases[] = {
+      {"48 digits", Wide(other), true, RC_OK, Store::Replaced},
+      {"48 digits in lower case", Wide(Lower(other)), true, RC_OK, Store::Replaced},
+      {"47 digits", Wide(other.substr(0, 47)), true, RC_SESSION_KEY_FORMAT, Store::Kept},
+      {"absent", std::nullopt, true, RC_SESSION_KEY_FORMAT, Store::Kept},
+      {"a space", Wide(withSpace), true, RC_SESSION_KEY_FORMAT, Store::Kept},
+      {"0x prefix", Wide("0x" + other.substr(2)), true, RC_SESSION_KEY_FORMAT, Store::Kept},
+      {"a G", Wide(withG), true, RC_SESSION_KEY_FORMAT, Store::Kept},
+      {"a Chinese character", u"仙" + Wide(other.substr(1)), true, RC_SESSION_KEY_FORMAT,
+       Store::Kept},
+      {"522 digits", Wide(std::string(522, '0')), true, RC_SESSION_KEY_FORMAT, Store::Kept},
+      {"32 digits, 8-byte plaintext", Wide(test::Wrap(test::Sample(8))), true,
+       RC_SESSION_KEY_LENGTH, Store::Unusable},
+      {"32 digits, bad padding", Wide(badPadding), true, NTE_BAD_DATA, Store::Kept},
+      {"512 digits, 255-byte plaintext", Wide(test::Wrap(test::Sample(255))), true,
+       RC_SESSION_KEY_LENGTH, Store::Unusable},
+      {"520 digits, not whole blocks", Wide(other + std::string(472, '0')), true, NTE_BAD_DATA,
+       Store::Kept},
+      {"empty", u"", true, NTE_BAD_DATA, Store::Kept},
+      {"no master key", Wide(other), false, NTE_NO_KEY, Store::Kept},
+  };
+  StoreFirstKey();
+  const std::string firstProbe = Probe();
+  ASSERT_EQ(CheckSessionKey(Wide(other), *m_cp, test::Master()), RC_OK);
+  const std::string otherProbe = Probe();
+  ASSERT_NE(firstProbe, otherProbe);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreFirstKey();
+    std::optional<platform::MasterKeyBytes> master;
+    if (c.withMasterKey) master = test::Master();
+    EXPECT_EQ(CheckSessionKey(c.text, *m_cp, master), c.code);
+    switch (c.store) {
+      case Store::Kept:
+        EXPECT_EQ(Probe(), firstProbe);
+        break;
+      case Store::Replaced:
+        EXPECT_EQ(Probe(), otherProbe);
+        break;
+      case Store::Unusable:
+        EXPECT_EQ(Probe(), "code " + std::to_string(RC_SESSION_KEY_LENGTH));
+        EXPECT_NE(SessionKeyStore::Instance().Length(), kKeySize);
+        break;
+    }
+  }
+}
+
+TEST_F(SessionKeyCheck, EncryptionIsFixedAndChainingShowsOnlyInCbc) {
+  StoreFirstKey();
+  auto data = test::Sample(12);
+  std::string cbc1, cbc2, ecb, zeroIvCbc;
+  ASSERT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data.data(), 12, cbc1, test::Master()), RC_OK);
+  ASSERT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data.data(), 12, cbc2, test::Master()), RC_OK);
+  ASSERT_EQ(EncryptToHex(false, CRYPT_MODE_ECB, data.data(), 12, ecb, test::Master()), RC_OK);
+  ASSERT_EQ(EncryptToHex(false, CRYPT_MODE_CBC, data.data(), 12, zeroIvCbc, test::Master()), RC_OK);
+  EXPECT_EQ(cbc1, cbc2);
+  EXPECT_EQ(cbc1.size(), ecb.size());
+  EXPECT_NE(cbc1.substr(0, 16), ecb.substr(0, 16));
+  // With a zero IV the first block of CBC is the ECB block.
+  EXPECT_EQ(zeroIvCbc.substr(0, 16), ecb.substr(0, 16));
+}
+
+TEST_F(SessionKeyCheck, EncryptionRejectsBadArgumentsAndLeavesOutput) {
+  StoreFirstKey();
+  auto data = test::Sample(256);
+  struct Case {
+    const char* name;
+    bool useMasterIv;
+    uint32_t mode;
+    const uint8_t* data;
+    uint32_t length;
+    bool withMasterKey;
+    ResultCode code;
+  } cases[] = {
+      {"256 bytes", false, CRYPT_MODE_ECB, data.data(), 256, true, 87},
+      {"unknown mode", false, 3, data.data(), 8, true, 87},
+      {"missing data", false, CRYPT_MODE_ECB, nullptr, 8, true, 87},
+      {"master IV without a master key", true, CRYPT_MODE_CBC, data.data(), 8, false, NTE_NO_KEY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = "unchanged";
+    std::optional<platform::MasterKeyBytes> master;
+    if (c.withMasterKey) master = test::Master();
+    EXPECT_EQ(EncryptToHex(c.useMasterIv, c.mode, c.data, c.length, out, master), c.code);
+    EXPECT_EQ(out, "unchanged");
+  }
+}
+
+}  // namespace
+}  // namespace kolvane::security
