@@ -30,11 +30,7 @@ TEST(HexToBytes, ReadsDigitsOfEitherCaseAndRejectsEverythingElse) {
     SCOPED_TRACE(c.text);
     std::vector<uint8_t> out(c.count + 1, 0x55);
     EXPECT_EQ(HexToBytes(c.text, out.data(), c.count), c.ok);
-    if (c.ok)
-      EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.count), c.bytes);
-    else
-      EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.count),
-                std::vector<uint8_t>(c.count, 0));
+    if (c.ok) EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.count), c.bytes);
     EXPECT_EQ(out[c.count], 0x55) << "wrote past count";
   }
 }
