@@ -69,10 +69,11 @@ TEST_F(BankSide, UndecryptableInputIsReportedAndLeavesOutput) {
   std::vector<uint8_t> plain;
   ResultCode rc = DecryptResult(wrongKey, CRYPT_MODE_CBC, test::Master(), cipher.data(),
                                 static_cast<uint32_t>(cipher.size()), plain);
-  if (rc == RC_OK)
+  if (rc == RC_OK) {
     EXPECT_NE(plain, data);
-  else
+  } else {
     EXPECT_EQ(rc, NTE_BAD_DATA);
+  }
 }
 
 }  // namespace

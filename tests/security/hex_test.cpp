@@ -30,7 +30,9 @@ TEST(HexToBytes, ReadsDigitsOfEitherCaseAndRejectsEverythingElse) {
     SCOPED_TRACE(c.text);
     std::vector<uint8_t> out(c.count + 1, 0x55);
     EXPECT_EQ(HexToBytes(c.text, out.data(), c.count), c.ok);
-    if (c.ok) EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.count), c.bytes);
+    if (c.ok) {
+      EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + c.count), c.bytes);
+    }
     EXPECT_EQ(out[c.count], 0x55) << "wrote past count";
   }
 }
