@@ -24,10 +24,10 @@ static void Record(const char* function, int n, const uintptr_t* args) {
   for (int i = 0; i < n && i < 8; ++i) g_last.args[i] = args[i];
   ++g_count;
 }
-#define RECORD(...)                             \
-  do {                                          \
-    const uintptr_t a[] = {__VA_ARGS__};        \
-    Record(__func__, sizeof a / sizeof *a, a);  \
+#define RECORD(...)                            \
+  do {                                         \
+    const uintptr_t a[] = {__VA_ARGS__};       \
+    Record(__func__, sizeof a / sizeof *a, a); \
   } while (0)
 #define U(x) ((uintptr_t)(x))
 
@@ -54,7 +54,8 @@ EXPORT int KolvaneFakeCallCount(void) { return g_count; }
 EXPORT LONG SCardEstablishContext(DWORD dwScope, LPCVOID pvReserved1, LPCVOID pvReserved2,
                                   LPSCARDCONTEXT phContext) {
   RECORD(U(dwScope), U(pvReserved1), U(pvReserved2), U(phContext));
-  if (g_result == SCARD_S_SUCCESS && phContext) *phContext = KOLVANE_FAKE_CONTEXT(KOLVANE_FAKE_MARKER);
+  if (g_result == SCARD_S_SUCCESS && phContext)
+    *phContext = KOLVANE_FAKE_CONTEXT(KOLVANE_FAKE_MARKER);
   return g_result;
 }
 
@@ -120,8 +121,8 @@ EXPORT LONG SCardDisconnect(SCARDHANDLE hCard, DWORD dwDisposition) {
 EXPORT LONG SCardTransmit(SCARDHANDLE hCard, const SCARD_IO_REQUEST* pioSendPci,
                           LPCBYTE pbSendBuffer, DWORD cbSendLength, SCARD_IO_REQUEST* pioRecvPci,
                           LPBYTE pbRecvBuffer, LPDWORD pcbRecvLength) {
-  RECORD(U(hCard), U(pioSendPci), U(pbSendBuffer), U(cbSendLength), U(pioRecvPci),
-         U(pbRecvBuffer), U(pcbRecvLength));
+  RECORD(U(hCard), U(pioSendPci), U(pbSendBuffer), U(cbSendLength), U(pioRecvPci), U(pbRecvBuffer),
+         U(pcbRecvLength));
   if (g_result != SCARD_S_SUCCESS) return g_result;
   if (!pcbRecvLength || !pbRecvBuffer) return SCARD_E_INVALID_PARAMETER;
   if (*pcbRecvLength < 2) return SCARD_E_INSUFFICIENT_BUFFER;

@@ -1,7 +1,7 @@
 #pragma once
 /* Control entry points of the test-only fake PC/SC library, shared by the fake and its tests. */
-#include <winscard.h>
 #include <stdint.h>
+#include <winscard.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,7 +28,8 @@ void KolvaneFakeSetReaders(const char* multiString, DWORD length);
 const struct KolvaneFakeCall* KolvaneFakeLastCall(void);
 int KolvaneFakeCallCount(void);
 
-/* Values the fake writes into out arguments: the marker in the upper half tells the copies apart. */
+/* Values the fake writes into out arguments: the marker in the upper half tells the copies apart.
+ */
 #define KOLVANE_FAKE_CONTEXT(marker) ((SCARDCONTEXT)(((marker) << 16) | 0xC0))
 #define KOLVANE_FAKE_CARD(marker) ((SCARDHANDLE)(((marker) << 16) | 0xCA))
 

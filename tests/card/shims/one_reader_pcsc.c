@@ -18,8 +18,8 @@ typedef LONG (*ListReadersFn)(SCARDCONTEXT, LPCSTR, LPSTR, LPDWORD);
 typedef LONG (*ConnectFn)(SCARDCONTEXT, LPCSTR, DWORD, DWORD, LPSCARDHANDLE, LPDWORD);
 typedef LONG (*ReconnectFn)(SCARDHANDLE, DWORD, DWORD, DWORD, LPDWORD);
 typedef LONG (*DisconnectFn)(SCARDHANDLE, DWORD);
-typedef LONG (*TransmitFn)(SCARDHANDLE, const SCARD_IO_REQUEST*, LPCBYTE, DWORD,
-                           SCARD_IO_REQUEST*, LPBYTE, LPDWORD);
+typedef LONG (*TransmitFn)(SCARDHANDLE, const SCARD_IO_REQUEST*, LPCBYTE, DWORD, SCARD_IO_REQUEST*,
+                           LPBYTE, LPDWORD);
 typedef LONG (*FreeMemoryFn)(SCARDCONTEXT, LPCVOID);
 
 static struct {
@@ -55,11 +55,11 @@ __attribute__((destructor)) static void UnloadReal(void) {
   if (g_real.module) dlclose(g_real.module);
 }
 
-#define FORWARD(entry, ...)                          \
-  do {                                               \
-    pthread_once(&g_once, LoadReal);                 \
-    if (!g_real.entry) return SCARD_E_NO_SERVICE;    \
-    return g_real.entry(__VA_ARGS__);                \
+#define FORWARD(entry, ...)                       \
+  do {                                            \
+    pthread_once(&g_once, LoadReal);              \
+    if (!g_real.entry) return SCARD_E_NO_SERVICE; \
+    return g_real.entry(__VA_ARGS__);             \
   } while (0)
 
 EXPORT LONG SCardEstablishContext(DWORD dwScope, LPCVOID pvReserved1, LPCVOID pvReserved2,
@@ -78,8 +78,7 @@ EXPORT LONG SCardConnect(SCARDCONTEXT hContext, LPCSTR szReader, DWORD dwShareMo
 
 EXPORT LONG SCardReconnect(SCARDHANDLE hCard, DWORD dwShareMode, DWORD dwPreferredProtocols,
                            DWORD dwInitialization, LPDWORD pdwActiveProtocol) {
-  FORWARD(reconnect, hCard, dwShareMode, dwPreferredProtocols, dwInitialization,
-          pdwActiveProtocol);
+  FORWARD(reconnect, hCard, dwShareMode, dwPreferredProtocols, dwInitialization, pdwActiveProtocol);
 }
 
 EXPORT LONG SCardDisconnect(SCARDHANDLE hCard, DWORD dwDisposition) {
@@ -124,11 +123,15 @@ EXPORT LONG SCardListReaders(SCARDCONTEXT hContext, LPCSTR mszGroups, LPSTR mszR
   char* out = NULL;
   if (mszReaders && *pcchReaders == SCARD_AUTOALLOCATE) {
     out = malloc(length);
-    if (!out) rv = SCARD_E_NO_MEMORY;
-    else *(char**)mszReaders = out;
+    if (!out)
+      rv = SCARD_E_NO_MEMORY;
+    else
+      *(char**)mszReaders = out;
   } else if (mszReaders) {
-    if (*pcchReaders < length) rv = SCARD_E_INSUFFICIENT_BUFFER;
-    else out = mszReaders;
+    if (*pcchReaders < length)
+      rv = SCARD_E_INSUFFICIENT_BUFFER;
+    else
+      out = mszReaders;
   }
   if (out) {
     memset(out, 0, length);

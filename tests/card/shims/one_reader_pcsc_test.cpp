@@ -70,8 +70,7 @@ TEST_F(OneReader, AutoAllocatedListHoldsOnlyTheFirstReader) {
     SetReaders(c.all);
     char* list = nullptr;
     DWORD length = SCARD_AUTOALLOCATE;
-    ASSERT_EQ(m_listReaders(1, nullptr, reinterpret_cast<LPSTR>(&list), &length),
-              SCARD_S_SUCCESS);
+    ASSERT_EQ(m_listReaders(1, nullptr, reinterpret_cast<LPSTR>(&list), &length), SCARD_S_SUCCESS);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(std::string(list, length), c.first);
     EXPECT_EQ(m_freeMemory(1, list), SCARD_S_SUCCESS);
