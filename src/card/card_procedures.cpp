@@ -1,0 +1,114 @@
+#include "card/card_procedures.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/last_error.h"
+#include "platform/utf.h"
+
+namespace kolvane::card {
+
+std::string CardProcedures::ToDisplay(const std::string& text) const {
+  return platform::Utf16ToUtf8(m_codePage.ToUtf16(text));
+}
+
+std::string CardProcedures::ChooseReader() const {
+  LPSTR list = nullptr;
+  DWORD length = SCARD_AUTOALLOCATE;
+  uint32_t rv = m_binding.ListReaders(m_context, nullptr, reinterpret_cast<LPSTR>(&list), &length);
+  if (rv != 0) {
+    platform::SetLastError(rv);
+    return {};
+  }
+  std::vector<std::string> names;
+  if (list != nullptr) {
+    // Names follow each other, each ended by a zero; an empty name (or the end of what the
+    // library said it returned) ends the list.
+    const char* p = list;
+    const char* end = list + length;
+    while (p < end && *p != '\0') {
+      size_t n = strnlen(p, static_cast<size_t>(end - p));
+      names.emplace_back(p, n);
+      p += n + 1;
+    }
+  }
+  std::string chosen;
+  if (names.size() == 1) {
+    chosen = names.front();
+  } else if (names.size() > 1) {
+    std::vector<std::string> shown;
+    for (const auto& n : names) shown.push_back(ToDisplay(n));
+    if (auto index = m_dialogs.ChooseReader(shown); index && *index < names.size())
+      chosen = names[*index];
+  }
+  if (list != nullptr) m_binding.FreeMemory(m_context, list);
+  return chosen;
+}
+
+ResultCode CardProcedures::RunPinVerification(const std::string& prompt) const {
+  dialogs::PinBlock block;
+  if (!m_dialogs.EnterPin(prompt, block)) return RC_PIN_CANCELLED;
+  uint8_t pin[8];
+  std::memcpy(pin, block.data(), sizeof(pin));
+  StatusWord sw = m_commands.VerifyPin(pin);
+  platform::Wipe(pin, sizeof(pin));
+  if (sw == kSwSuccess) return RC_OK;
+  const uint32_t error = platform::GetLastError();
+  ShowNotice(error != 0 ? SystemErrorText(error) : kPinRefusedText, dialogs::MessageIcon::Warning);
+  return RC_PIN_VERIFY_FAILED;
+}
+
+StatusWord CardProcedures::ReadAccountData(AccountList& accounts, std::string& issuerBank,
+                                           std::string& comment) const {
+  uint8_t fci[20] = {};
+  StatusWord sw = m_commands.SelectFile(kAccountDataFile, fci);
+  if (sw != kSwSuccess) {
+    ShowLastErrorBox();
+    return sw;
+  }
+  uint8_t record[kAccountRecordSize] = {};
+  uint32_t length = 0;
+  sw = m_commands.ReadAccountRecord(record, &length);
+  if (sw != kSwSuccess) {
+    ShowLastErrorBox();
+    return sw;
+  }
+  // Only the bytes that arrived; the rest of the area stays zero and ends the chain.
+  ParseAccountRecord(std::span<const uint8_t>(record, kAccountRecordSize), m_codePage, accounts,
+                     issuerBank, comment);
+  return kSwSuccess;
+}
+
+std::string CardProcedures::ReadLoginRecord(StatusWord* selectStatus,
+                                            StatusWord* readStatus) const {
+  uint8_t fci[20] = {};
+  uint8_t record[kAccountRecordSize] = {};
+  StatusWord select = m_commands.SelectFile(kAccountDataFile, fci);
+  StatusWord read = kSwNoResponse;
+  if (select == kSwSuccess) read = m_commands.ReadAccountRecord(record, nullptr);
+  if (selectStatus) *selectStatus = select;
+  if (readStatus) *readStatus = read;
+  return LoginRecordText(record);
+}
+
+void CardProcedures::ShowLastErrorBox() const {
+  const uint32_t error = platform::GetLastError();
+  if (error == 0) return;
+  ShowNotice(SystemErrorText(error), dialogs::MessageIcon::Error);
+  platform::SetLastError(error);
+}
+
+void CardProcedures::ShowNotice(const std::string& text, dialogs::MessageIcon icon) const {
+  m_dialogs.ShowMessage(text, kUserNoticeCaption, icon);
+}
+
+std::string CardProcedures::SystemErrorText(uint32_t code) const {
+  std::u16string text = m_systemTexts.Message(code);
+  if (!text.empty()) return platform::Utf16ToUtf8(text);
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "Unknown error: %08X", code);
+  return buf;
+}
+
+}  // namespace kolvane::card

@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "card/account_record.h"
+#include "card/card_commands.h"
+#include "card/winscard_binding.h"
+#include "component/result_code.h"
+#include "dialogs/dialog_runner.h"
+#include "platform/code_page.h"
+#include "platform/system_texts.h"
+
+namespace kolvane::card {
+
+// The texts of the card procedures' message boxes.
+inline constexpr const char* kUserNoticeCaption = "使用者注意";
+inline constexpr const char* kPinRefusedText = "晶片金融卡密碼驗證失敗             ";
+inline constexpr const char* kSecondPinPrompt = "請再次輸入晶片金融卡密碼:";
+
+// The card procedures the operations are built from, on the component's context and
+// connection. The dialogs and message boxes go through the runner; texts to it are UTF-8.
+class CardProcedures {
+ public:
+  CardProcedures(const WinSCardBinding& binding, const SCARDCONTEXT& context,
+                 const SCARDHANDLE& card, const DWORD& activeProtocol,
+                 dialogs::DialogRunner& dialogs, const platform::CodePage& codePage,
+                 const platform::SystemTexts& systemTexts)
+      : m_binding(binding),
+        m_context(context),
+        m_commands(binding, card, activeProtocol),
+        m_dialogs(dialogs),
+        m_codePage(codePage),
+        m_systemTexts(systemTexts) {}
+
+  const CardCommands& Commands() const { return m_commands; }
+
+  // The reader to use (8-bit, byte for byte as listed), or empty when there is none to use.
+  std::string ChooseReader() const;
+  // 0, RC_PIN_CANCELLED or RC_PIN_VERIFY_FAILED; `prompt` (UTF-8) replaces the default one.
+  ResultCode RunPinVerification(const std::string& prompt = {}) const;
+  // Fills the account list, issuer bank and comment; returns the last status word.
+  StatusWord ReadAccountData(AccountList& accounts, std::string& issuerBank,
+                             std::string& comment) const;
+  // SELECT EF 1001 and, only when that succeeds, READ RECORD; the login record text. The
+  // status words go to `selectStatus` / `readStatus` when given.
+  std::string ReadLoginRecord(StatusWord* selectStatus = nullptr,
+                              StatusWord* readStatus = nullptr) const;
+  // The last error in a message box with the error icon; nothing when it is 0.
+  void ShowLastErrorBox() const;
+  // A message box with the caption "使用者注意".
+  void ShowNotice(const std::string& text, dialogs::MessageIcon icon) const;
+  // The system's text for `code`, or "Unknown error: %08X" (UTF-8).
+  std::string SystemErrorText(uint32_t code) const;
+
+  // 8-bit text of the code page as UTF-8, for the dialogs.
+  std::string ToDisplay(const std::string& text) const;
+
+ private:
+  const WinSCardBinding& m_binding;
+  const SCARDCONTEXT& m_context;
+  CardCommands m_commands;
+  dialogs::DialogRunner& m_dialogs;
+  const platform::CodePage& m_codePage;
+  const platform::SystemTexts& m_systemTexts;
+};
+
+}  // namespace kolvane::card

@@ -1,0 +1,122 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <thread>
+
+#include "card/card_procedures.h"
+#include "card/card_prompts.h"
+#include "card/winscard_binding.h"
+#include "component/result_code.h"
+#include "dialogs/dialog_runner.h"
+#include "platform/code_page.h"
+#include "platform/settings.h"
+#include "platform/system_texts.h"
+
+namespace kolvane {
+
+using HRESULT = int32_t;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+
+// A BSTR argument: nullopt stands for an absent (null) string.
+using Bstr = std::optional<std::u16string>;
+
+// The [out] VARIANT of DigestWinSCard: VT_EMPTY, or VT_BSTR holding `text`.
+struct Variant {
+  bool empty = true;
+  std::u16string text;
+};
+
+// What the object reaches the platform through.
+struct ComponentEnvironment {
+  const platform::CodePage& codePage;
+  const platform::SystemTexts& systemTexts;
+  const platform::Settings& settings;
+  dialogs::DialogRunner& dialogs;
+  card::WinSCardBinding& binding;
+};
+
+// The automation object a bank's page creates and scripts (the members of IVorn).
+class CVorn {
+ public:
+  explicit CVorn(const ComponentEnvironment& env);
+  ~CVorn();
+  CVorn(const CVorn&) = delete;
+  CVorn& operator=(const CVorn&) = delete;
+
+  HRESULT GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
+                      const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
+                      const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn);
+  HRESULT get_Issuer(std::u16string* pVal) const;
+  HRESULT get_Comment(std::u16string* pVal) const;
+  HRESULT get_OutAxno(std::u16string* pVal) const;
+  HRESULT get_TrancNo(std::u16string* pVal) const;
+  HRESULT get_TAC(std::u16string* pVal) const;
+  HRESULT get_TACMAC(std::u16string* pVal) const;
+  HRESULT get_PCode(std::u16string* pVal) const;
+  HRESULT get_ErrCode(int32_t* pVal) const;
+  HRESULT GetErrMsg(int32_t ErrCode, std::u16string* pbsErrMsg) const;
+  HRESULT get_FontColor(int32_t* pVal) const;
+  HRESULT put_FontColor(int32_t newVal);
+  HRESULT DigestWinSCard(Variant* pvValue, bool* pvbRetval);
+  HRESULT Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn);
+  HRESULT Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
+                   const Bstr& bsUserConirmData, const Bstr& bsToBankNo, const Bstr& bsSessionKey,
+                   bool bCheckCard, int32_t* plReturn);
+
+  // Closes the connection and context that a Login left open, if any: the host calls it when the
+  // page releases the object or goes away.
+  void CloseLoginSession();
+
+ private:
+  std::u16string Text(const std::string& member) const;
+
+  // The card procedures on this object's context and connection.
+  card::CardProcedures Procedures() const;
+  // Reports an operation's result: ErrCode, plReturn, S_OK.
+  HRESULT Report(ResultCode result, int32_t* plReturn);
+  // Empties the property strings an operation starts without.
+  void EmptyTransactionProperties();
+  // 8-bit text of a page argument.
+  std::string PageText(const Bstr& text) const;
+
+  static bool ProcessingCodesValid(const Bstr& bsPCode1, const Bstr& bsPCode2);
+  // Steps shared by GenerateTAC and Transact; each raises its result code.
+  std::string CheckGenTacText(const Bstr& bsGenTAC) const;
+  void ReadAccounts(card::AccountList& accounts);
+  void ChooseProcessingCode(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsToBankNo,
+                            std::string& genTac);
+  std::string ConfirmTransaction(const card::AccountList& accounts, const std::string& genTac,
+                                 const Bstr& bsUserConirmData);
+  void GenerateTacWithCard(std::string& genTac, const std::string& account, const Bstr& bsPCode1,
+                           const Bstr& bsPCode2);
+
+  const ComponentEnvironment m_env;
+
+  int32_t m_lFontColor = 0x000066FF;
+  int32_t m_lErrCode = 0;
+  std::string m_strPCode;
+  std::string m_strIssuerBank;
+  std::string m_strComment;
+  std::string m_strOutAxno;
+  std::string m_strTrancNo;
+  std::string m_strTAC;
+  std::string m_strTACMAC;
+  std::string m_strLoginRecord;
+  std::string m_strReaderName;
+  std::string m_strLoginSessionKey;
+  SCARDCONTEXT m_hContext = 0;
+  SCARDHANDLE m_hCard = 0;
+  DWORD m_dwActiveProtocol = 0;
+  // The card notice thread of a running GenerateTAC and its dialog; both owned by that call.
+  std::thread* m_pPromptThread = nullptr;
+  card::CardNoticeDialog* m_pPromptDialog = nullptr;
+
+  // Whether m_hContext / m_hCard are a login session this object still owns, so that closing it
+  // at the end never touches a handle value that the library may since have given to another.
+  bool m_bLoginSessionOpen = false;
+};
+
+}  // namespace kolvane

@@ -1,0 +1,71 @@
+#include "component/operation_sequence.h"
+#include "component/vorn.h"
+#include "platform/last_error.h"
+#include "security/session_key.h"
+
+namespace kolvane {
+HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
+                           const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
+                           const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
+  card::CardNoticeDialog notice(m_env.dialogs);
+  std::string readerName;
+
+  EmptyTransactionProperties();
+  if (!ProcessingCodesValid(bsPCode1, bsPCode2)) {
+    platform::SetLastError(RC_PCODE_LENGTH);
+    return Report(RC_PCODE_LENGTH, plReturn);
+  }
+  ResultCode keyCheck =
+      security::CheckSessionKey(bsSessionKey, m_env.codePage, m_env.settings.masterKey);
+  m_lErrCode = static_cast<int32_t>(keyCheck);
+  if (keyCheck != RC_OK) {
+    platform::SetLastError(keyCheck);
+    return Report(keyCheck, plReturn);
+  }
+  if (!m_env.binding.Load(m_env.settings.pcscLibrary))
+    return Report(platform::GetLastError(), plReturn);
+  // A connection left by an earlier Login is dropped without being closed.
+  m_hContext = 0;
+  m_hCard = 0;
+  m_bLoginSessionOpen = false;
+  if (uint32_t rv = m_env.binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_hContext);
+      rv != 0) {
+    m_lErrCode = static_cast<int32_t>(rv);
+    return static_cast<HRESULT>(rv);
+  }
+
+  ResultCode result = RunCardSequence(
+      [&] {
+        std::string genTac = CheckGenTacText(bsGenTAC);
+        auto procedures = Procedures();
+        readerName = procedures.ChooseReader();
+        if (readerName.empty()) Raise(RC_READER_CANCELLED);
+        m_pPromptDialog = &notice;
+        if (ResultCode rc = card::WaitForCard(m_env.binding, m_hContext, readerName, bCheckCard,
+                                              notice, m_pPromptThread, m_hCard, m_dwActiveProtocol);
+            rc != RC_OK)
+          Raise(rc);
+        uint8_t fci[card::kResponseAreaSize] = {};
+        if (procedures.Commands().SelectApplication(fci, nullptr) != card::kSwSuccess)
+          Raise(RC_SELECT_MF_FAILED);
+        if (ResultCode rc = procedures.RunPinVerification(); rc != RC_OK) Raise(rc);
+        card::AccountList accounts;
+        ReadAccounts(accounts);
+        ChooseProcessingCode(bsPCode1, bsPCode2, bsToBankNo, genTac);
+        std::string account = ConfirmTransaction(accounts, genTac, bsUserConirmData);
+        if (ResultCode rc = procedures.RunPinVerification(card::kSecondPinPrompt); rc != RC_OK)
+          Raise(rc);
+        GenerateTacWithCard(genTac, account, bsPCode1, bsPCode2);
+      },
+      [&] {
+        if (m_hCard != 0) m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);
+        if (m_hContext != 0) m_env.binding.ReleaseContext(m_hContext);
+        m_pPromptThread = nullptr;
+      });
+  HRESULT hr = Report(result, plReturn);
+  notice.Join();
+  m_pPromptDialog = nullptr;
+  return hr;
+}
+
+}  // namespace kolvane

@@ -1,0 +1,62 @@
+#include "component/operation_sequence.h"
+#include "component/vorn.h"
+#include "platform/last_error.h"
+
+namespace kolvane {
+
+HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
+                        const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
+                        const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
+  card::ReinsertCardDialog prompt(m_env.dialogs);
+
+  if (!ProcessingCodesValid(bsPCode1, bsPCode2)) {
+    platform::SetLastError(RC_PCODE_LENGTH);
+    return Report(RC_PCODE_LENGTH, plReturn);
+  }
+
+  ResultCode result = RunCardSequence(
+      [&] {
+        if (PageText(bsSessionKey) != m_strLoginSessionKey) Raise(RC_NOT_LOGIN_SESSION);
+        std::string genTac = CheckGenTacText(bsGenTAC);
+        auto procedures = Procedures();
+
+        card::StatusWord select = 0, read = 0;
+        std::string record = procedures.ReadLoginRecord(&select, &read);
+        if (select != card::kSwSuccess || read != card::kSwSuccess) {
+          // A transmission failure reports the library's code; a card that refuses the file
+          // cannot show that it is the login's card.
+          uint32_t error = platform::GetLastError();
+          Raise(error != 0 ? error : RC_NOT_LOGIN_CARD);
+        }
+        if (record != m_strLoginRecord) Raise(RC_NOT_LOGIN_CARD);
+
+        card::AccountList accounts;
+        ReadAccounts(accounts);
+        ChooseProcessingCode(bsPCode1, bsPCode2, bsToBankNo, genTac);
+        std::string account = ConfirmTransaction(accounts, genTac, bsUserConirmData);
+        if (bCheckCard) {
+          m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);
+          m_hCard = 0;
+          prompt.m_pContext = &m_hContext;
+          prompt.m_pReaderName = &m_strReaderName;
+          prompt.m_pCard = &m_hCard;
+          prompt.m_pProtocol = &m_dwActiveProtocol;
+          prompt.m_pBinding = &m_env.binding;
+          if (prompt.DoModal() != dialogs::DialogEnd::Ok) Raise(RC_READER_CANCELLED);
+        }
+        uint8_t fci[card::kResponseAreaSize] = {};
+        if (procedures.Commands().SelectApplication(fci, nullptr) != card::kSwSuccess)
+          Raise(RC_SELECT_MF_FAILED);
+        if (ResultCode rc = procedures.RunPinVerification(card::kSecondPinPrompt); rc != RC_OK)
+          Raise(rc);
+        GenerateTacWithCard(genTac, account, bsPCode1, bsPCode2);
+      },
+      [&] {
+        m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);
+        m_env.binding.ReleaseContext(m_hContext);
+        m_bLoginSessionOpen = false;
+      });
+  return Report(result, plReturn);
+}
+
+}  // namespace kolvane

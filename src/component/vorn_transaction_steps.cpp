@@ -1,0 +1,165 @@
+// The steps GenerateTAC and Transact share: the GenTAC text, the account data, the processing
+// code, the confirmation, and the TAC command with the encryption of its items.
+#include <cstring>
+
+#include "component/vorn.h"
+#include "platform/last_error.h"
+#include "platform/utf.h"
+#include "security/session_crypto.h"
+#include "security/session_key.h"
+#include "transaction/confirmation.h"
+#include "transaction/gentac.h"
+#include "transaction/placeholder.h"
+
+namespace kolvane {
+namespace {
+
+constexpr std::string_view kPCode = "PCode";
+constexpr std::string_view kOutAcno = "OutAcno";
+constexpr uint32_t kTacInputArea = 255;
+
+bool IsBoth2568(const Bstr& a, const Bstr& b) {
+  return a && b && *a == u"2568" && *b == u"2568";
+}
+
+std::string First3(const std::string& s) { return s.substr(0, 3); }
+
+}  // namespace
+
+bool CVorn::ProcessingCodesValid(const Bstr& a, const Bstr& b) {
+  // At least 3 UTF-16 characters each; an absent string counts as empty.
+  return a && b && a->size() >= 3 && b->size() >= 3;
+}
+
+std::string CVorn::PageText(const Bstr& text) const {
+  return text ? m_env.codePage.FromUtf16(*text) : std::string();
+}
+
+card::CardProcedures CVorn::Procedures() const {
+  return card::CardProcedures(m_env.binding, m_hContext, m_hCard, m_dwActiveProtocol, m_env.dialogs,
+                              m_env.codePage, m_env.systemTexts);
+}
+
+HRESULT CVorn::Report(ResultCode result, int32_t* plReturn) {
+  m_lErrCode = static_cast<int32_t>(result);
+  if (plReturn) *plReturn = static_cast<int32_t>(result);
+  return S_OK;
+}
+
+void CVorn::EmptyTransactionProperties() {
+  m_strPCode.clear();
+  m_strIssuerBank.clear();
+  m_strComment.clear();
+  m_strOutAxno.clear();
+  m_strTrancNo.clear();
+  m_strTAC.clear();
+  m_strTACMAC.clear();
+}
+
+std::string CVorn::CheckGenTacText(const Bstr& bsGenTAC) const {
+  std::string genTac = PageText(bsGenTAC);
+  if (!transaction::ContainsPlaceholder(genTac, kPCode, m_env.codePage)) Raise(RC_GENTAC_NO_PCODE);
+  if (!transaction::ContainsPlaceholder(genTac, kOutAcno, m_env.codePage))
+    Raise(RC_GENTAC_NO_OUTACNO);
+  uint8_t input[kTacInputArea];
+  uint32_t length = sizeof(input);
+  if (!transaction::BuildTacInput(genTac, input, length, true, m_env.codePage))
+    Raise(RC_GENTAC_FORMAT);
+  return genTac;
+}
+
+void CVorn::ReadAccounts(card::AccountList& accounts) {
+  auto procedures = Procedures();
+  if (procedures.ReadAccountData(accounts, m_strIssuerBank, m_strComment) != card::kSwSuccess) {
+    // The procedure has shown a transmission failure already; the account step shows it once
+    // more as its own.
+    if (uint32_t error = platform::GetLastError(); error != 0)
+      procedures.ShowNotice(procedures.SystemErrorText(error), dialogs::MessageIcon::Error);
+    Raise(RC_ACCOUNT_READ_FAILED);
+  }
+}
+
+void CVorn::ChooseProcessingCode(const Bstr& bsPCode1, const Bstr& bsPCode2,
+                                 const Bstr& bsToBankNo, std::string& genTac) {
+  const bool sameBank = First3(PageText(bsToBankNo)) == First3(m_strIssuerBank);
+  m_strPCode = PageText(sameBank ? bsPCode1 : bsPCode2);
+  if (transaction::ReplacePlaceholder(genTac, kPCode, m_strPCode, m_env.codePage) == 0)
+    Raise(RC_GENTAC_NO_PCODE);
+}
+
+std::string CVorn::ConfirmTransaction(const card::AccountList& accounts,
+                                      const std::string& genTac, const Bstr& bsUserConirmData) {
+  transaction::ConfirmationContent content;
+  content.m_crText = static_cast<uint32_t>(m_lFontColor);
+  if (!transaction::SetConfirmationText(content, PageText(bsUserConirmData), First3(m_strIssuerBank),
+                                        m_env.codePage))
+    Raise(RC_USER_DATA_FAILED);
+  if (!transaction::LoadTacFields(content.m_mapTacFields, genTac, m_env.codePage))
+    Raise(RC_GENTAC_FORMAT);
+  auto procedures = Procedures();
+  dialogs::ConfirmRequest request;
+  for (const auto& a : accounts) request.accounts.push_back(procedures.ToDisplay(a));
+  request.page = procedures.ToDisplay(transaction::RenderConfirmationPage(content));
+  request.color = content.m_crText;
+  auto chosen = m_env.dialogs.ConfirmTransaction(request);
+  if (!chosen || *chosen >= accounts.size()) Raise(RC_CONFIRM_CANCELLED);
+  return accounts[*chosen];
+}
+
+void CVorn::GenerateTacWithCard(std::string& genTac, const std::string& account,
+                                const Bstr& bsPCode1, const Bstr& bsPCode2) {
+  m_strOutAxno = account;
+  if (transaction::ReplacePlaceholder(genTac, kOutAcno, m_strOutAxno, m_env.codePage) == 0)
+    Raise(RC_GENTAC_NO_OUTACNO);
+  uint8_t input[kTacInputArea] = {};
+  uint32_t length = sizeof(input);
+  const bool trim = !IsBoth2568(bsPCode1, bsPCode2);
+  if (!transaction::BuildTacInput(genTac, input, length, trim, m_env.codePage))
+    Raise(RC_GENTAC_FORMAT);
+
+  auto procedures = Procedures();
+  uint8_t response[card::kResponseAreaSize] = {};
+  uint32_t responseLength = sizeof(response);
+  card::StatusWord sw =
+      procedures.Commands().GenerateTacApdu(input, length, response, &responseLength);
+  platform::Wipe(input, sizeof(input));
+  if (sw != card::kSwSuccess) {
+    procedures.ShowLastErrorBox();
+    Raise(RC_TAC_FAILED);
+  }
+  struct WipeOnExit {
+    uint8_t* p;
+    size_t n;
+    ~WipeOnExit() { platform::Wipe(p, n); }
+  } wipeResponse{response, sizeof(response)};
+
+  // A response whose item lengths run past its data is not the card's answer: no part of it
+  // is passed on.
+  card::TacResponse items = card::ReadTacResponse({response, responseLength});
+  if (!items.wellFormed) Raise(RC_TAC_FAILED);
+  const auto& key = m_env.settings.masterKey;
+  if (items.hasSerialNumber) {
+    // The serial number leaves the component only encrypted: on failure TrancNo stays empty.
+    m_strTrancNo.clear();
+    std::string hex;
+    ResultCode rc = security::EncryptToHex(true, security::CRYPT_MODE_CBC,
+                                           items.serialNumber.data(),
+                                           static_cast<uint32_t>(items.serialNumber.size()), hex,
+                                           key);
+    m_lErrCode = static_cast<int32_t>(rc);
+    if (rc != RC_OK) Raise(rc);
+    m_strTrancNo = hex;
+  }
+  if (items.hasTac) {
+    const auto* tac = items.tac.data();
+    const auto tacLength = static_cast<uint32_t>(items.tac.size());
+    ResultCode rc = security::EncryptToHex(true, security::CRYPT_MODE_CBC, tac, tacLength, m_strTAC, key);
+    m_lErrCode = static_cast<int32_t>(rc);
+    if (rc != RC_OK) Raise(rc);
+    rc = security::EncryptToHex(false, security::CRYPT_MODE_ECB, tac, tacLength, m_strTACMAC, key);
+    m_lErrCode = static_cast<int32_t>(rc);
+    if (rc != RC_OK) Raise(rc);
+  }
+}
+
+}  // namespace kolvane

@@ -1,0 +1,79 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "card/winscard_binding.h"
+#include "host/dialog_runner_choice.h"
+#include "host/host_session.h"
+#include "host/request_queue.h"
+#include "platform/code_page.h"
+#include "platform/settings.h"
+#include "platform/system_texts.h"
+
+namespace {
+
+void PrintHelp() {
+  std::printf(
+      "Usage: kolvane-host [BROWSER ARGUMENTS...]\n\n"
+      "The native-messaging host of the Kolvane chip-card component. A browser starts it for a\n"
+      "page and speaks to it on standard input and output: each message is a 32-bit length in\n"
+      "native byte order followed by that many bytes of UTF-8 JSON. The arguments a browser\n"
+      "passes (the calling extension's origin, a parent window, a manifest path) are ignored.\n\n"
+      "Settings: $KOLVANE_CONFIG, else $XDG_CONFIG_HOME/kolvane/kolvane.conf, else\n"
+      "/etc/kolvane/kolvane.conf (keys master_key, pcsc_library, code_page, allowed_origins).\n\n"
+      "Exit status: 0 when the input ended, 1 when the output went away.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      PrintHelp();
+      return 0;
+    }
+  }
+  using namespace kolvane;
+  platform::Settings settings;
+  std::string settingsError;
+  if (!platform::LoadSettings(settings, settingsError)) {
+    std::fprintf(stderr, "kolvane-host: %s\n", settingsError.c_str());
+  } else if (!settings.masterKey) {
+    std::fprintf(stderr,
+                 "kolvane-host: %s sets no master_key: session keys cannot be checked\n",
+                 settings.file.c_str());
+  }
+  auto codePage = platform::MakeCodePage(settings.codePage);
+  if (!codePage) codePage = platform::MakeCodePage(950);
+  auto systemTexts = platform::MakeSystemTexts();
+  auto dialogs = host::MakeDialogRunner();
+  ComponentEnvironment env{*codePage, *systemTexts, settings, *dialogs,
+                           card::WinSCardBinding::Process()};
+  int status = 0;
+  {
+    host::HostSession session(env, settingsError);
+    // End of input ends any open dialog as cancelled; the operation then runs its end steps.
+    host::RequestQueue queue(STDIN_FILENO, [&] { dialogs->CancelAll(); });
+    for (;;) {
+      host::RequestQueue::Item item = queue.Next();
+      if (item.status == host::FrameStatus::End) break;
+      nlohmann::json reply = item.status == host::FrameStatus::TooLarge
+                                 ? host::HostSession::FrameTooLarge()
+                                 : session.Handle(item.frame);
+      if (!host::WriteFrame(STDOUT_FILENO,
+                            reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
+        status = 1;
+        break;
+      }
+    }
+    session.ReleaseAll();
+    if (status != 0) {
+      // The browser is gone but input may stay open: leave without waiting for the reader.
+      std::fflush(stderr);
+      _exit(status);
+    }
+  }
+  return status;
+}

@@ -1,0 +1,77 @@
+#include "host/host_session.h"
+
+#include "host/member_calls.h"
+#include "host/origin.h"
+
+namespace kolvane::host {
+
+using json = nlohmann::json;
+
+json ErrorReply(const json& id, const std::string& code, const std::string& message) {
+  return json{{"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+HostSession::HostSession(const ComponentEnvironment& env, std::string settingsError)
+    : m_env(env), m_settingsError(std::move(settingsError)) {}
+
+HostSession::~HostSession() { ReleaseAll(); }
+
+void HostSession::ReleaseAll() {
+  for (auto& [id, object] : m_objects) object->CloseLoginSession();
+  m_objects.clear();
+}
+
+json HostSession::FrameTooLarge() {
+  return ErrorReply(nullptr, "frame-too-large", "a message may hold at most 1 MiB");
+}
+
+json HostSession::Handle(const std::string& frame) {
+  json request = json::parse(frame, nullptr, false);
+  if (request.is_discarded()) return ErrorReply(nullptr, "malformed-json", "not a JSON text");
+  if (!request.is_object()) return ErrorReply(nullptr, "bad-request", "a request is a JSON object");
+  json id = nullptr;
+  if (auto it = request.find("id"); it != request.end() && it->is_number_integer()) id = *it;
+  else return ErrorReply(nullptr, "bad-request", "\"id\" must be an integer");
+  if (!m_settingsError.empty()) return ErrorReply(id, "settings-invalid", m_settingsError);
+  return Serve(request, id);
+}
+
+json HostSession::Serve(const json& request, const json& id) {
+  auto call = request.find("call");
+  if (call == request.end() || !call->is_string())
+    return ErrorReply(id, "bad-request", "\"call\" must be a string");
+  const std::string name = call->get<std::string>();
+  auto objectField = request.find("object");
+
+  if (objectField == request.end()) {
+    if (name != "create") return ErrorReply(id, "unknown-call", "unknown call '" + name + "'");
+    auto origin = request.find("origin");
+    if (origin == request.end() || !origin->is_string())
+      return ErrorReply(id, "bad-arguments", "create needs an \"origin\" string");
+    if (!OriginAllowed(origin->get<std::string>(), m_env.settings.allowedOrigins))
+      return ErrorReply(id, "origin-not-allowed",
+                        "the origin '" + origin->get<std::string>() + "' may not create the object");
+    const int64_t handle = m_nextObject++;
+    m_objects.emplace(handle, std::make_unique<CVorn>(m_env));
+    return json{{"id", id}, {"object", handle}};
+  }
+
+  if (!objectField->is_number_integer())
+    return ErrorReply(id, "bad-request", "\"object\" must be an integer");
+  auto found = m_objects.find(objectField->get<int64_t>());
+  if (found == m_objects.end())
+    return ErrorReply(id, "unknown-object", "no object " + objectField->dump());
+  if (name == "release") {
+    found->second->CloseLoginSession();
+    m_objects.erase(found);
+    return json{{"id", id}};
+  }
+  if (name == "create") return ErrorReply(id, "bad-request", "create takes no \"object\"");
+  json reply{{"id", id}};
+  auto args = request.find("args");
+  if (auto error = CallMember(*found->second, name, args == request.end() ? json() : *args, reply))
+    return ErrorReply(id, error->code, error->message);
+  return reply;
+}
+
+}  // namespace kolvane::host

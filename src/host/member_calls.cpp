@@ -1,0 +1,219 @@
+#include "host/member_calls.h"
+
+#include <functional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/utf.h"
+
+namespace kolvane::host {
+namespace {
+
+using json = nlohmann::json;
+
+enum class Param { String, Bool, Long };
+using Arg = std::variant<Bstr, bool, int32_t>;
+using Args = std::vector<Arg>;
+
+const char* ParamName(Param p) {
+  switch (p) {
+    case Param::String:
+      return "a string or null";
+    case Param::Bool:
+      return "true or false";
+    case Param::Long:
+      return "a 32-bit integer";
+  }
+  return "";
+}
+
+// A script's long: a JSON integer in the signed 32-bit range; the unsigned form of the same
+// bits (0x80110006 written as 2148597766) is taken too, as pages write result codes that way.
+std::optional<int32_t> ToLong(const json& v) {
+  if (v.is_number_integer()) {
+    if (v.is_number_unsigned()) {
+      auto u = v.get<uint64_t>();
+      if (u > 0xFFFFFFFFull) return std::nullopt;
+      return static_cast<int32_t>(static_cast<uint32_t>(u));
+    }
+    auto i = v.get<int64_t>();
+    if (i < INT32_MIN || i > 0xFFFFFFFFll) return std::nullopt;
+    return static_cast<int32_t>(static_cast<uint32_t>(i));
+  }
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
+    return ToLong(json(static_cast<int64_t>(d)));
+  }
+  return std::nullopt;
+}
+
+std::optional<Arg> Convert(Param p, const json& v) {
+  switch (p) {
+    case Param::String:
+      if (v.is_null()) return Arg(Bstr{});
+      if (v.is_string()) return Arg(Bstr{platform::Utf8ToUtf16(v.get<std::string>())});
+      return std::nullopt;
+    case Param::Bool:
+      if (v.is_boolean()) return Arg(v.get<bool>());
+      return std::nullopt;
+    case Param::Long:
+      if (auto l = ToLong(v)) return Arg(*l);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string Utf8(const std::u16string& s) { return platform::Utf16ToUtf8(s); }
+const Bstr& S(const Args& a, size_t i) { return std::get<Bstr>(a[i]); }
+bool B(const Args& a, size_t i) { return std::get<bool>(a[i]); }
+int32_t L(const Args& a, size_t i) { return std::get<int32_t>(a[i]); }
+
+using Invoke = std::function<void(CVorn&, const Args&, json&)>;
+
+struct Member {
+  std::string_view name;
+  std::vector<Param> params;
+  Invoke invoke;
+};
+
+Invoke StringProperty(HRESULT (CVorn::*get)(std::u16string*) const) {
+  return [get](CVorn& o, const Args&, json& r) {
+    std::u16string v;
+    r["hresult"] = (o.*get)(&v);
+    r["value"] = Utf8(v);
+  };
+}
+
+// An operation's reply also carries the properties as they stand after the call.
+void OperationReply(CVorn& o, HRESULT hr, bool wroteReturn, int32_t ret, json& r) {
+  r["hresult"] = hr;
+  if (wroteReturn) r["value"] = ret;
+  r["properties"] = Properties(o);
+}
+
+constexpr int32_t kUnwritten = INT32_MIN;
+
+const std::vector<Member>& Members() {
+  static const std::vector<Member> members = {
+      {"GenerateTAC",
+       {Param::String, Param::String, Param::String, Param::String, Param::String, Param::String,
+        Param::Bool},
+       [](CVorn& o, const Args& a, json& r) {
+         int32_t ret = kUnwritten;
+         HRESULT hr = o.GenerateTAC(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), B(a, 6),
+                                    &ret);
+         OperationReply(o, hr, hr == S_OK, ret, r);
+       }},
+      {"Issuer", {}, StringProperty(&CVorn::get_Issuer)},
+      {"Comment", {}, StringProperty(&CVorn::get_Comment)},
+      {"OutAxno", {}, StringProperty(&CVorn::get_OutAxno)},
+      {"TrancNo", {}, StringProperty(&CVorn::get_TrancNo)},
+      {"TAC", {}, StringProperty(&CVorn::get_TAC)},
+      {"TACMAC", {}, StringProperty(&CVorn::get_TACMAC)},
+      {"PCode", {}, StringProperty(&CVorn::get_PCode)},
+      {"ErrCode",
+       {},
+       [](CVorn& o, const Args&, json& r) {
+         int32_t v = 0;
+         r["hresult"] = o.get_ErrCode(&v);
+         r["value"] = v;
+       }},
+      {"GetErrMsg",
+       {Param::Long},
+       [](CVorn& o, const Args& a, json& r) {
+         std::u16string v;
+         r["hresult"] = o.GetErrMsg(L(a, 0), &v);
+         r["value"] = Utf8(v);
+       }},
+      {"FontColor",
+       {},
+       [](CVorn& o, const Args&, json& r) {
+         int32_t v = 0;
+         r["hresult"] = o.get_FontColor(&v);
+         r["value"] = v;
+       }},
+      {"FontColor",
+       {Param::Long},
+       [](CVorn& o, const Args& a, json& r) { r["hresult"] = o.put_FontColor(L(a, 0)); }},
+      {"DigestWinSCard",
+       {},
+       [](CVorn& o, const Args&, json& r) {
+         Variant out;
+         bool ok = false;
+         r["hresult"] = o.DigestWinSCard(&out, &ok);
+         r["value"] = ok;
+         r["out"] = out.empty ? json(nullptr) : json(Utf8(out.text));
+       }},
+      {"Login",
+       {Param::String, Param::Bool},
+       [](CVorn& o, const Args& a, json& r) {
+         int32_t ret = kUnwritten;
+         HRESULT hr = o.Login(S(a, 0), B(a, 1), &ret);
+         OperationReply(o, hr, hr == S_OK, ret, r);
+       }},
+      {"Transact",
+       {Param::String, Param::String, Param::String, Param::String, Param::String, Param::String,
+        Param::Bool},
+       [](CVorn& o, const Args& a, json& r) {
+         int32_t ret = kUnwritten;
+         HRESULT hr = o.Transact(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), B(a, 6),
+                                 &ret);
+         OperationReply(o, hr, hr == S_OK, ret, r);
+       }},
+  };
+  return members;
+}
+
+}  // namespace
+
+json Properties(const CVorn& o) {
+  json p = json::object();
+  auto text = [&](const char* name, HRESULT (CVorn::*get)(std::u16string*) const) {
+    std::u16string v;
+    (o.*get)(&v);
+    p[name] = Utf8(v);
+  };
+  text("Issuer", &CVorn::get_Issuer);
+  text("Comment", &CVorn::get_Comment);
+  text("OutAxno", &CVorn::get_OutAxno);
+  text("TrancNo", &CVorn::get_TrancNo);
+  text("TAC", &CVorn::get_TAC);
+  text("TACMAC", &CVorn::get_TACMAC);
+  text("PCode", &CVorn::get_PCode);
+  int32_t v = 0;
+  o.get_ErrCode(&v);
+  p["ErrCode"] = v;
+  o.get_FontColor(&v);
+  p["FontColor"] = v;
+  return p;
+}
+
+std::optional<CallError> CallMember(CVorn& object, const std::string& member, const json& args,
+                                    json& reply) {
+  if (!args.is_null() && !args.is_array())
+    return CallError{"bad-arguments", "\"args\" must be an array"};
+  const size_t count = args.is_array() ? args.size() : 0;
+  bool known = false;
+  for (const auto& m : Members()) {
+    if (m.name != member) continue;
+    known = true;
+    if (m.params.size() != count) continue;
+    Args converted;
+    for (size_t i = 0; i < count; ++i) {
+      auto a = Convert(m.params[i], args[i]);
+      if (!a)
+        return CallError{"bad-arguments", member + ": argument " + std::to_string(i + 1) +
+                                              " must be " + ParamName(m.params[i])};
+      converted.push_back(std::move(*a));
+    }
+    m.invoke(object, converted, reply);
+    return std::nullopt;
+  }
+  if (!known) return CallError{"unknown-member", "IVorn has no member '" + member + "'"};
+  return CallError{"bad-arguments",
+                   member + " does not take " + std::to_string(count) + " argument(s)"};
+}
+
+}  // namespace kolvane::host

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace kolvane::host {
+
+// The browsers' native-messaging framing: a 32-bit length in native byte order, then that many
+// bytes of UTF-8 JSON.
+inline constexpr size_t kMaxFrame = 1024 * 1024;
+
+enum class FrameStatus {
+  Ok,
+  End,       // clean end of input between frames
+  TooLarge,  // a frame over kMaxFrame: its bytes were skipped, the stream stays in step
+  Broken,    // input ended inside a frame
+};
+
+FrameStatus ReadFrame(int fd, std::string& message);
+// False when the output is gone.
+bool WriteFrame(int fd, const std::string& message);
+
+}  // namespace kolvane::host

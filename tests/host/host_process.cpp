@@ -1,0 +1,149 @@
+#include "host_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+#ifndef KOLVANE_HOST_PATH
+#error "KOLVANE_HOST_PATH must name the kolvane-host binary"
+#endif
+
+namespace kolvane::test {
+
+std::string HostProcess::HostPath() { return KOLVANE_HOST_PATH; }
+
+HostProcess::HostProcess(const std::map<std::string, std::string>& env) {
+  int toHost[2], fromHost[2];
+  if (pipe(toHost) != 0 || pipe(fromHost) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return;
+  }
+  m_pid = fork();
+  if (m_pid == 0) {
+    dup2(toHost[0], STDIN_FILENO);
+    dup2(fromHost[1], STDOUT_FILENO);
+    close(toHost[0]);
+    close(toHost[1]);
+    close(fromHost[0]);
+    close(fromHost[1]);
+    for (const auto& [k, v] : env) {
+      if (v.empty()) unsetenv(k.c_str());
+      else setenv(k.c_str(), v.c_str(), 1);
+    }
+    std::string path = HostPath();
+    execl(path.c_str(), path.c_str(), "chrome-extension://test/", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toHost[0]);
+  close(fromHost[1]);
+  m_in = toHost[1];
+  m_out = fromHost[0];
+  signal(SIGPIPE, SIG_IGN);
+}
+
+HostProcess::~HostProcess() {
+  if (m_pid > 0) {
+    if (CloseAndWait(20000) == -1) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+  }
+  if (m_out >= 0) close(m_out);
+}
+
+void HostProcess::SendRaw(const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t w = write(m_in, bytes.data() + sent, bytes.size() - sent);
+    if (w <= 0) {
+      ADD_FAILURE() << "the host's input is closed";
+      return;
+    }
+    sent += static_cast<size_t>(w);
+  }
+}
+
+void HostProcess::Send(const nlohmann::json& request) {
+  std::string body = request.dump();
+  auto length = static_cast<uint32_t>(body.size());
+  std::string frame(reinterpret_cast<const char*>(&length), sizeof(length));
+  SendRaw(frame + body);
+}
+
+nlohmann::json HostProcess::Receive(int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto readExactly = [&](char* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (left <= 0) return false;
+      pollfd p{m_out, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      ssize_t r = read(m_out, buf + got, n - got);
+      if (r <= 0) return false;
+      got += static_cast<size_t>(r);
+    }
+    return true;
+  };
+  uint32_t length = 0;
+  if (!readExactly(reinterpret_cast<char*>(&length), sizeof(length))) {
+    ADD_FAILURE() << "no reply from the host";
+    return nullptr;
+  }
+  std::string body(length, '\0');
+  if (!readExactly(body.data(), length)) {
+    ADD_FAILURE() << "a reply was cut short";
+    return nullptr;
+  }
+  return nlohmann::json::parse(body);
+}
+
+nlohmann::json HostProcess::Call(const nlohmann::json& request, int timeoutMs) {
+  Send(request);
+  return Receive(timeoutMs);
+}
+
+int HostProcess::CloseAndWait(int timeoutMs) {
+  if (m_in >= 0) {
+    close(m_in);
+    m_in = -1;
+  }
+  if (m_pid <= 0) return -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    pid_t r = waitpid(m_pid, &status, WNOHANG);
+    if (r == m_pid) {
+      m_pid = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+SettingsFile::SettingsFile(const std::string& content) {
+  char tmpl[] = "/tmp/kolvane-settings-XXXXXX";
+  m_folder = mkdtemp(tmpl);
+  m_path = m_folder + "/kolvane.conf";
+  std::ofstream(m_path) << content;
+  chmod(m_path.c_str(), 0600);
+}
+
+SettingsFile::~SettingsFile() { std::filesystem::remove_all(m_folder); }
+
+}  // namespace kolvane::test

@@ -1,0 +1,273 @@
+// kolvane-host as a browser sees it: the framing, the requests and replies, and every error kind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+
+#include "host_process.h"
+
+namespace kolvane::test {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kOrigin = "https://bank.example";
+
+class HostProtocol : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = std::make_unique<SettingsFile>(
+        "# test settings\nallowed_origins = https://bank.example http://localhost:8080\n"
+        "code_page = 950\n");
+    host = std::make_unique<HostProcess>(
+        std::map<std::string, std::string>{{"KOLVANE_CONFIG", settings->path()},
+                                           {"LC_ALL", "C"},
+                                           {"LANG", "C"}});
+  }
+  int64_t Create() {
+    json r = host->Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+    EXPECT_TRUE(r.contains("object")) << r.dump();
+    return r.value("object", int64_t{-1});
+  }
+  json Member(int64_t object, const std::string& member, json args = json::array()) {
+    return host->Call({{"id", 7}, {"object", object}, {"call", member}, {"args", args}});
+  }
+  std::unique_ptr<SettingsFile> settings;
+  std::unique_ptr<HostProcess> host;
+};
+
+TEST_F(HostProtocol, CreateChecksTheOriginExactly) {
+  struct Case {
+    const char* origin;
+    bool allowed;
+  } cases[] = {
+      {"https://bank.example", true},      {"https://BANK.example:443", true},
+      {"http://localhost:8080", true},     {"http://bank.example", false},
+      {"https://bank.example:8443", false}, {"https://evil.bank.example", false},
+      {"https://bank.example.evil", false}, {"http://localhost", false},
+      {"https://bank.example/path", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    json r = host->Call({{"id", 3}, {"call", "create"}, {"origin", c.origin}});
+    EXPECT_EQ(r["id"], 3);
+    if (c.allowed) {
+      EXPECT_TRUE(r["object"].is_number_integer()) << c.origin << " " << r.dump();
+    } else {
+      EXPECT_EQ(r["error"]["code"], "origin-not-allowed") << c.origin << " " << r.dump();
+    }
+  }
+}
+
+TEST_F(HostProtocol, NewObjectHasInitialValues) {
+  int64_t o = Create();
+  EXPECT_EQ(Member(o, "ErrCode"), (json{{"id", 7}, {"hresult", 0}, {"value", 0}}));
+  EXPECT_EQ(Member(o, "FontColor")["value"], 0x000066FF);
+  EXPECT_EQ(Member(o, "Issuer")["value"], "00000");
+  for (const char* p : {"Comment", "OutAxno", "TrancNo", "TAC", "TACMAC", "PCode"}) {
+    json r = Member(o, p);
+    EXPECT_EQ(r["hresult"], 0) << p;
+    EXPECT_EQ(r["value"], "") << p;
+  }
+}
+
+TEST_F(HostProtocol, FontColorPutIsReadBackUnchanged) {
+  int64_t o = Create();
+  for (int64_t v : {int64_t{0x00FF0000}, int64_t{-1}, int64_t{INT32_MIN}, int64_t{0}}) {
+    json put = Member(o, "FontColor", {v});
+    EXPECT_EQ(put["hresult"], 0);
+    EXPECT_FALSE(put.contains("value"));
+    EXPECT_EQ(Member(o, "FontColor")["value"], v);
+  }
+}
+
+TEST_F(HostProtocol, GetErrMsgGivesTheComponentTexts) {
+  int64_t o = Create();
+  const std::pair<uint32_t, const char*> texts[] = {
+      {0x80110001, "PCode 長度錯誤，資料長度大於 3"},
+      {0x80110002, "建立智慧卡資源錯誤"},
+      {0x80110003, "GenTAC字串中無法找到PCode字串"},
+      {0x80110004, "GenTAC字串中無法找到OutAcno字串"},
+      {0x80110005, "GenTAC 字串格式錯誤"},
+      {0x80110006, "用戶取消選擇讀卡機"},
+      {0x80110007, "選擇 MASTER FILE 失敗"},
+      {0x80110008, "用戶密碼驗證失敗"},
+      {0x80110009, "無法取得金融卡帳號資料"},
+      {0x8011000A, "無法設定用戶資料"},
+      {0x8011000B, "用戶取消確認資料"},
+      {0x8011000C, "交易序號及TAC值產生失敗"},
+      {0x8011000F, "用戶取消密碼驗證"},
+      {0x80110010, "非登入時所使用卡片"},
+      {0x80110011, "非登入時所使用Session"},
+      // No text of their own, and the system has none either.
+      {0x8011000D, ""},
+      {0x8011000E, ""},
+  };
+  for (const auto& [code, text] : texts) {
+    // Pages pass codes both as signed longs and in their unsigned spelling.
+    json signedForm = Member(o, "GetErrMsg", {static_cast<int32_t>(code)});
+    json unsignedForm = Member(o, "GetErrMsg", {code});
+    EXPECT_EQ(signedForm["value"], text) << std::hex << code;
+    EXPECT_EQ(unsignedForm["value"], text) << std::hex << code;
+    EXPECT_EQ(signedForm["hresult"], 0);
+  }
+  // The full-width comma of the first text is U+FF0C.
+  EXPECT_NE(Member(o, "GetErrMsg", {0x80110001})["value"].get<std::string>().find("\xEF\xBC\x8C"),
+            std::string::npos);
+  // Other codes come from the system table, line break included.
+  for (uint32_t code : {0u, 2u, 87u, 0x80100001u, 0x80100069u, 0x80090005u}) {
+    std::string t = Member(o, "GetErrMsg", {code})["value"];
+    ASSERT_GE(t.size(), 3u) << std::hex << code;
+    EXPECT_EQ(t.substr(t.size() - 2), "\r\n") << std::hex << code;
+  }
+  EXPECT_EQ(Member(o, "GetErrMsg", {0x12345678})["value"], "");
+  // GetErrMsg leaves ErrCode alone.
+  EXPECT_EQ(Member(o, "ErrCode")["value"], 0);
+}
+
+TEST_F(HostProtocol, SystemTextsFollowTheUsersLocale) {
+  HostProcess chinese({{"KOLVANE_CONFIG", settings->path()}, {"LC_ALL", "zh_TW.UTF-8"}});
+  json o = chinese.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+  json zh = chinese.Call({{"id", 2}, {"object", o["object"]}, {"call", "GetErrMsg"},
+                          {"args", {0x80100001}}});
+  int64_t mine = Create();
+  json en = Member(mine, "GetErrMsg", {0x80100001});
+  EXPECT_NE(zh["value"], en["value"]);
+  std::string zhText = zh["value"];
+  EXPECT_TRUE(static_cast<unsigned char>(zhText[0]) >= 0x80) << zhText;
+}
+
+TEST_F(HostProtocol, ReleaseDestroysTheObject) {
+  int64_t o = Create();
+  EXPECT_EQ(host->Call({{"id", 9}, {"object", o}, {"call", "release"}}), (json{{"id", 9}}));
+  EXPECT_EQ(Member(o, "ErrCode")["error"]["code"], "unknown-object");
+  EXPECT_EQ(host->Call({{"id", 10}, {"object", o}, {"call", "release"}})["error"]["code"],
+            "unknown-object");
+}
+
+TEST_F(HostProtocol, EveryBadRequestGetsItsErrorAndTheHostGoesOn) {
+  int64_t o = Create();
+  auto frame = [](const std::string& body) {
+    auto n = static_cast<uint32_t>(body.size());
+    return std::string(reinterpret_cast<const char*>(&n), 4) + body;
+  };
+  struct Case {
+    std::string raw;
+    json expectedId;
+    const char* code;
+  };
+  const std::string obj = std::to_string(o);
+  std::vector<Case> cases = {
+      {frame("{not json"), nullptr, "malformed-json"},
+      {frame("[1,2]"), nullptr, "bad-request"},
+      {frame("{\"call\":\"create\",\"origin\":\"https://bank.example\"}"), nullptr, "bad-request"},
+      {frame("{\"id\":4,\"call\":\"open-sesame\"}"), 4, "unknown-call"},
+      {frame("{\"id\":5,\"object\":" + obj + ",\"call\":\"Explode\",\"args\":[]}"), 5,
+       "unknown-member"},
+      {frame("{\"id\":6,\"object\":999,\"call\":\"ErrCode\",\"args\":[]}"), 6, "unknown-object"},
+      {frame("{\"id\":7,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[]}"), 7,
+       "bad-arguments"},
+      {frame("{\"id\":8,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[\"x\"]}"), 8,
+       "bad-arguments"},
+      {frame("{\"id\":9,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[1.5]}"), 9,
+       "bad-arguments"},
+      {frame("{\"id\":10,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[8589934592]}"),
+       10, "bad-arguments"},
+      {frame("{\"id\":11,\"object\":" + obj +
+             ",\"call\":\"Login\",\"args\":[\"00\",\"true\"]}"),
+       11, "bad-arguments"},
+      {frame("{\"id\":12,\"object\":" + obj + ",\"call\":\"ErrCode\",\"args\":[1]}"), 12,
+       "bad-arguments"},
+      {frame("{\"id\":13,\"call\":\"create\"}"), 13, "bad-arguments"},
+      {frame("{\"id\":14,\"object\":\"1\",\"call\":\"ErrCode\"}"), 14, "bad-request"},
+      {frame("{\"id\":15,\"object\":" + obj + ",\"call\":\"ErrCode\",\"args\":{}}"), 15,
+       "bad-arguments"},
+  };
+  for (const auto& c : cases) {
+    host->SendRaw(c.raw);
+    json r = host->Receive();
+    EXPECT_EQ(r["id"], c.expectedId) << c.raw.substr(4);
+    EXPECT_EQ(r["error"]["code"], c.code) << c.raw.substr(4) << " -> " << r.dump();
+    EXPECT_TRUE(r["error"]["message"].is_string());
+    // The host keeps serving.
+    EXPECT_EQ(Member(o, "ErrCode")["value"], 0);
+  }
+}
+
+TEST_F(HostProtocol, AFrameOverOneMebibyteIsSkippedWhole) {
+  int64_t o = Create();
+  std::string body(1024 * 1024 + 1, ' ');
+  auto n = static_cast<uint32_t>(body.size());
+  host->SendRaw(std::string(reinterpret_cast<const char*>(&n), 4) + body);
+  json r = host->Receive();
+  EXPECT_EQ(r["id"], nullptr);
+  EXPECT_EQ(r["error"]["code"], "frame-too-large");
+  EXPECT_EQ(Member(o, "Issuer")["value"], "00000");
+}
+
+TEST_F(HostProtocol, EndOfInputEndsTheHostCleanly) {
+  Create();
+  EXPECT_EQ(host->CloseAndWait(), 0);
+}
+
+TEST(HostSettings, UnreadableSettingsAreReportedOnEveryRequest) {
+  SettingsFile bad("master_key = 0011\n");
+  HostProcess host({{"KOLVANE_CONFIG", bad.path()}});
+  json r = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+  EXPECT_EQ(r["error"]["code"], "settings-invalid");
+  std::string message = r["error"]["message"];
+  EXPECT_NE(message.find(bad.path() + ":1"), std::string::npos) << message;
+  EXPECT_EQ(message.find("0011"), std::string::npos) << "the key must never be shown";
+}
+
+// DigestWinSCard digests the configured PC/SC library file.
+class HostDigest : public ::testing::TestWithParam<size_t> {};
+
+std::string Sha1Sum(const std::string& path) {
+  std::string cmd = "sha1sum '" + path + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+  char buf[128] = {};
+  if (!p || !fgets(buf, sizeof(buf), p.get())) return {};
+  std::string hex(buf, 40);
+  for (auto& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return hex;
+}
+
+TEST_P(HostDigest, EqualsSha1sumInUpperCase) {
+  SettingsFile settings("allowed_origins = https://bank.example\n");
+  std::string lib = settings.folder() + "/libfake.so";
+  {
+    std::mt19937 gen(static_cast<unsigned>(GetParam()));
+    std::ofstream out(lib, std::ios::binary);
+    for (size_t i = 0; i < GetParam(); ++i) out.put(static_cast<char>(gen()));
+  }
+  std::ofstream(settings.path(), std::ios::app) << "pcsc_library = " << lib << "\n";
+  HostProcess host({{"KOLVANE_CONFIG", settings.path()}});
+  json o = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+  json r = host.Call({{"id", 2}, {"object", o["object"]}, {"call", "DigestWinSCard"}});
+  EXPECT_EQ(r["hresult"], 0);
+  EXPECT_EQ(r["value"], true);
+  EXPECT_EQ(r["out"], Sha1Sum(lib));
+  if (GetParam() == 0) EXPECT_EQ(r["out"], "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
+  json err = host.Call({{"id", 3}, {"object", o["object"]}, {"call", "ErrCode"}});
+  EXPECT_EQ(err["value"], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSizes, HostDigest,
+                         ::testing::Values(0, 1, 8191, 8192, 8193, 3 * 8192));
+
+TEST(HostDigestMissing, AMissingFileGivesFalseAndErrCode2) {
+  SettingsFile settings(
+      "allowed_origins = https://bank.example\npcsc_library = /nonexistent/libpcsclite.so.1\n");
+  HostProcess host({{"KOLVANE_CONFIG", settings.path()}});
+  json o = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+  json r = host.Call({{"id", 2}, {"object", o["object"]}, {"call", "DigestWinSCard"}});
+  EXPECT_EQ(r["hresult"], 0);
+  EXPECT_EQ(r["value"], false);
+  EXPECT_EQ(r["out"], nullptr);
+  EXPECT_EQ(host.Call({{"id", 3}, {"object", o["object"]}, {"call", "ErrCode"}})["value"], 2);
+}
+
+}  // namespace
+}  // namespace kolvane::test
