@@ -85,7 +85,10 @@ constexpr SystemMessageEntry kTable[] = {
      "智慧卡不符合最低需求。\r\n"},
     {0x8010001D, "The smart card service is not running.\r\n", "智慧卡服務未執行。\r\n"},
     {0x8010001E, "The smart card service has stopped.\r\n", "智慧卡服務已停止。\r\n"},
-    {0x8010001F, "An unexpected smart card error occurred.\r\n", "發生未預期的智慧卡錯誤。\r\n"},
+    // pcsc-lite gives this code for an unsupported feature as well.
+    {0x8010001F,
+     "An unexpected smart card error occurred, or the card lacks the requested feature.\r\n",
+     "發生未預期的智慧卡錯誤，或卡片不支援所要求的功能。\r\n"},
     {0x80100020, "No primary provider can be found for the smart card.\r\n",
      "找不到此智慧卡的主要提供者。\r\n"},
     {0x80100021, "The requested order of object creation is not supported.\r\n",
