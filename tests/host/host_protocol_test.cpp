@@ -249,7 +249,9 @@ TEST_P(HostDigest, EqualsSha1sumInUpperCase) {
   EXPECT_EQ(r["hresult"], 0);
   EXPECT_EQ(r["value"], true);
   EXPECT_EQ(r["out"], Sha1Sum(lib));
-  if (GetParam() == 0) EXPECT_EQ(r["out"], "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
+  if (GetParam() == 0) {
+    EXPECT_EQ(r["out"], "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
+  }
   json err = host.Call({{"id", 3}, {"object", o["object"]}, {"call", "ErrCode"}});
   EXPECT_EQ(err["value"], 0);
 }
