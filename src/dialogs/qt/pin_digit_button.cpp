@@ -1,0 +1,27 @@
+#include "dialogs/qt/pin_digit_button.h"
+
+#include <QPainter>
+#include <QStyleOptionButton>
+
+namespace kolvane::dialogs {
+
+PinDigitButtonWidget::PinDigitButtonWidget(const PinDigitButton& key, QWidget* parent)
+    : QAbstractButton(parent), m_key(key) {
+  // Clicks must leave the focus, and so the selection, in the PIN edit.
+  setFocusPolicy(Qt::TabFocus);
+  setObjectName(QStringLiteral("key%1").arg(key.Id()));
+}
+
+void PinDigitButtonWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QStyleOptionButton face;
+  face.initFrom(this);
+  face.state = QStyle::State_Raised | QStyle::State_Enabled;
+  face.rect = rect();
+  style()->drawControl(QStyle::CE_PushButtonBevel, &face, &painter, this);
+  painter.setPen(palette().color(QPalette::ButtonText));
+  painter.drawText(rect().adjusted(8, 5, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                   QString::number(m_key.GetDigit()));
+}
+
+}  // namespace kolvane::dialogs

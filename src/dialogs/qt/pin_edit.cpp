@@ -1,0 +1,91 @@
+#include "dialogs/qt/pin_edit.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QProxyStyle>
+
+namespace kolvane::dialogs {
+namespace {
+
+// Shows each hidden character as "*", as a Windows password edit does.
+class AsteriskStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return '*';
+    if (hint == SH_LineEdit_PasswordMaskDelay) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+bool IsCaretKey(int key) {
+  return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+}
+
+}  // namespace
+
+PinEdit::PinEdit(PinEntryDialog& model, QWidget* parent) : QLineEdit(parent), m_model(model) {
+  auto* asterisks = new AsteriskStyle;
+  asterisks->setParent(this);
+  setStyle(asterisks);
+  setEchoMode(QLineEdit::Password);
+  setMaxLength(PinEntryDialog::kMaxDigits);
+  setAcceptDrops(false);
+  setDragEnabled(false);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+PinEditState PinEdit::State() const {
+  if (hasSelectedText()) {
+    int s = selectionStart();
+    return {static_cast<int>(text().size()), s, s + static_cast<int>(selectedText().size())};
+  }
+  return {static_cast<int>(text().size()), cursorPosition(), cursorPosition()};
+}
+
+void PinEdit::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
+      key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+    event->ignore();  // the dialog's
+    return;
+  }
+  event->accept();
+  if (IsCaretKey(key) && !(mods & Qt::AltModifier)) {
+    QLineEdit::keyPressEvent(event);
+  } else if (event->matches(QKeySequence::SelectAll)) {
+    selectAll();
+  } else if (key == Qt::Key_Backspace && mods == Qt::NoModifier) {
+    if (m_model.FilterChar(PinEntryDialog::kBackspace, State()) == EditAction::Apply) backspace();
+  } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
+    if (m_model.FilterDeleteKey(State()) == EditAction::Apply) del();
+  } else if ((mods & ~Qt::ShiftModifier) == Qt::NoModifier && event->text().size() == 1) {
+    if (m_model.FilterChar(event->text()[0].unicode(), State()) == EditAction::InsertStar) {
+      insert(QStringLiteral("*"));
+    }
+  }
+}
+
+void PinEdit::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }
+void PinEdit::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+void PinEdit::dragEnterEvent(QDragEnterEvent* event) { event->ignore(); }
+void PinEdit::dragMoveEvent(QDragMoveEvent* event) { event->ignore(); }
+void PinEdit::dropEvent(QDropEvent* event) { event->ignore(); }
+
+// The middle button pastes the X selection.
+void PinEdit::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) return event->accept();
+  QLineEdit::mousePressEvent(event);
+}
+void PinEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton) return event->accept();
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+}  // namespace kolvane::dialogs

@@ -1,0 +1,184 @@
+#include "dialogs/qt/qt_dialog_runner.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include "dialogs/qt/account_confirm_window.h"
+#include "dialogs/qt/card_prompt_window.h"
+#include "dialogs/qt/choice_window.h"
+#include "dialogs/qt/fonts.h"
+#include "dialogs/qt/message_box.h"
+#include "dialogs/qt/pin_entry_window.h"
+#include "dialogs/random_source.h"
+
+namespace kolvane::dialogs {
+namespace {
+
+// Qt aborts the process when its X connection fails, so try one first.
+bool DisplayReachable(std::string& why) {
+  QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith("xcb")) return true;
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  bool ok = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  if (!ok)
+    why = "cannot open the X display '" + qEnvironmentVariable("DISPLAY").toStdString() + "'";
+  return ok;
+}
+
+class QtDialogRunner : public DialogRunner {
+ public:
+  QtDialogRunner() : m_random(MakeSystemRandomSource()) {}
+
+  ~QtDialogRunner() override {
+    CancelAll();
+    std::lock_guard ask(m_askMutex);
+    OnGui([] { QApplication::quit(); });
+    if (m_gui.joinable()) m_gui.join();
+  }
+
+  std::optional<size_t> ChooseReader(const std::vector<std::string>& readers) override {
+    return Ask<std::optional<size_t>>(std::nullopt, [&](auto finish) {
+      ChoiceWindow* w = MakeReaderSelectWindow(readers);
+      Open(w, [w, finish](int) { finish(w->Chosen()); });
+    });
+  }
+
+  bool EnterPin(const std::string& prompt, PinBlock& block) override {
+    return Ask<bool>(false, [&](auto finish) {
+      auto* w = new PinEntryWindow(prompt, *m_random);
+      Open(w, [w, &block, finish](int result) {
+        if (result == QDialog::Accepted) w->GetPinBlock(block);
+        finish(result == QDialog::Accepted);
+      });
+    });
+  }
+
+  std::optional<size_t> ConfirmTransaction(const ConfirmRequest& request) override {
+    return Ask<std::optional<size_t>>(std::nullopt, [&](auto finish) {
+      auto* w = new AccountConfirmWindow(request);
+      Open(w, [w, finish](int) { finish(w->Chosen()); });
+    });
+  }
+
+  DialogEnd RunCardPrompt(const CardPromptRequest& request, PromptControl& control) override {
+    return Ask<DialogEnd>(DialogEnd::Cancel, [&](auto finish) {
+      const unsigned serial = Open(new CardPromptWindow(request), [&control, finish](int result) {
+        control.Detach();
+        finish(result == QDialog::Accepted ? DialogEnd::Ok : DialogEnd::Cancel);
+      });
+      // Queued behind this call, so the window exists when the close runs.
+      control.Attach([this, serial] { EndCurrent(serial, QDialog::Accepted); });
+    });
+  }
+
+  void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
+    Ask<bool>(false, [&](auto finish) {
+      Open(MakeMessageBox(text, caption, icon), [finish](int) { finish(true); });
+    });
+  }
+
+  void CancelAll() override {
+    m_cancelled = true;
+    OnGui([this] {
+      if (m_current) m_current->done(QDialog::Rejected);
+    });
+  }
+
+ private:
+  // Runs `show` on the GUI thread, which opens a dialog and calls its finisher with the answer;
+  // `cancelled` when the runner is cancelled or has no display.
+  template <class R, class Show>
+  R Ask(R cancelled, Show show) {
+    std::lock_guard ask(m_askMutex);
+    if (m_cancelled || !StartGui()) return cancelled;
+    std::promise<R> answer;
+    auto finish = [&answer](R r) { answer.set_value(std::move(r)); };
+    QMetaObject::invokeMethod(
+        m_app.load(),
+        [&] {
+          if (m_cancelled) return finish(cancelled);
+          show(finish);
+        },
+        Qt::QueuedConnection);
+    return answer.get_future().get();
+  }
+
+  // GUI thread: `dialog` becomes the current one; `ended` gets its result. Returns its serial.
+  unsigned Open(QDialog* dialog, std::function<void(int)> ended) {
+    m_current = dialog;
+    const unsigned serial = ++m_serial;
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog, ended](int result) {
+      if (m_current == dialog) m_current = nullptr;
+      dialog->deleteLater();
+      ended(result);
+    });
+    dialog->open();
+    return serial;
+  }
+
+  // Any thread: ends the current dialog if it is still the one numbered `serial`.
+  void EndCurrent(unsigned serial, int result) {
+    OnGui([this, serial, result] {
+      if (m_current && m_serial == serial) m_current->done(result);
+    });
+  }
+
+  template <class F>
+  void OnGui(F f) {
+    if (QCoreApplication* app = m_app.load()) {
+      QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+    }
+  }
+
+  // Asking thread, under m_askMutex.
+  bool StartGui() {
+    if (!m_gui.joinable()) {
+      std::promise<bool> ready;
+      auto started = ready.get_future();
+      m_gui = std::thread([this, &ready] { GuiThread(ready); });
+      m_available = started.get();
+    }
+    if (!m_available)
+      std::fprintf(stderr, "kolvane: no display for the dialogs: %s\n", m_why.c_str());
+    return m_available;
+  }
+
+  void GuiThread(std::promise<bool>& ready) {
+    if (!DisplayReachable(m_why)) return ready.set_value(false);
+    static int argc = 1;
+    static char name[] = "kolvane";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallFontSubstitutions();
+    m_app = &app;
+    ready.set_value(true);
+    QApplication::exec();
+    delete m_current;
+    m_app = nullptr;
+  }
+
+  std::unique_ptr<RandomSource> m_random;
+  std::mutex m_askMutex;
+  std::thread m_gui;
+  bool m_available = false;
+  std::string m_why;
+  std::atomic<bool> m_cancelled{false};
+  std::atomic<QCoreApplication*> m_app{nullptr};
+  // GUI thread only.
+  QPointer<QDialog> m_current;
+  unsigned m_serial = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DialogRunner> MakeQtDialogRunner() { return std::make_unique<QtDialogRunner>(); }
+
+}  // namespace kolvane::dialogs

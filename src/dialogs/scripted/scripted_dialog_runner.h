@@ -1,0 +1,15 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "dialogs/dialog_runner.h"
+
+namespace kolvane::dialogs {
+
+// A runner for tests: answers each dialog from the next step of `scriptFile`, a JSON object
+// {"steps": [...]}, and, when `logFile` is not empty, appends one JSON line per ended dialog.
+// An unreadable script cancels every dialog (logged with "error").
+std::unique_ptr<DialogRunner> MakeScriptedDialogRunner(const std::string& scriptFile,
+                                                       const std::string& logFile);
+
+}  // namespace kolvane::dialogs
