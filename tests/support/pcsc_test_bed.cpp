@@ -67,11 +67,17 @@ void PcscTestBed::EnsureHealthy() {
     }
     return true;
   };
+  auto reconnect = [this] {
+    for (auto& card : m_cards) {
+      if (card) card->Reconnect();
+    }
+  };
+  if (seen(kHealthyLimit)) return;
+  // A fresh connection is usually enough for vpcd to poll the card again.
+  reconnect();
   if (seen(kHealthyLimit)) return;
   Pcscd().Restart();
-  for (auto& card : m_cards) {
-    if (card) card->Reconnect();
-  }
+  reconnect();
   if (!seen(PrivatePcscd::kWaitLimit)) {
     throw std::runtime_error("pcscd does not see the inserted cards even after a restart:\n" +
                              Pcscd().Output());

@@ -31,7 +31,8 @@ class PcscTestBed : public ::testing::Test {
   void InsertCard(int reader);
   void RemoveCard(int reader);
   // pcscd can stop noticing cards after a client dropped a handle to a vanished one: when an
-  // inserted card is not seen within a few seconds, pcscd is restarted and the cards reconnect.
+  // inserted card is not seen within a few seconds, the cards reconnect, and if that is not
+  // enough, pcscd is restarted.
   void EnsureHealthy();
 
  private:

@@ -154,10 +154,11 @@ void PrivatePcscd::Launch() {
     ::_exit(127);
   }
   m_pid = pid;  // unshare and sh exec in place: this is pcscd's PID
+  m_owner = parent;
 }
 
 void PrivatePcscd::Terminate() {
-  if (m_pid <= 0) return;
+  if (m_pid <= 0 || ::getpid() != m_owner) return;
   ::kill(m_pid, SIGTERM);
   auto deadline = Clock::now() + kTermLimit;
   int status = 0;
@@ -173,6 +174,7 @@ void PrivatePcscd::Terminate() {
 }
 
 void PrivatePcscd::Stop() {
+  if (m_pid > 0 && ::getpid() != m_owner) return;
   Terminate();
   if (!m_folder.empty()) {
     std::error_code ignored;

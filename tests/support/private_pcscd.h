@@ -50,6 +50,8 @@ class PrivatePcscd {
   std::string m_folder;
   uint16_t m_port = 0;
   pid_t m_pid = -1;
+  // A forked child of the test inherits this object but must not stop the parent's pcscd.
+  pid_t m_owner = -1;
 };
 
 }  // namespace kolvane::test

@@ -209,5 +209,24 @@ TEST_F(VirtualCardTest, RestartedPcscdFindsBothCardsAgain) {
   }
 }
 
+TEST_F(VirtualCardTest, ReaderIsUsableAgainAfterAContextWasDroppedOnAVanishedCard) {
+  PutCard(0);
+  SCARDCONTEXT context = 0;
+  SCARDHANDLE handle = 0;
+  DWORD protocol = 0;
+  ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context), SCARD_S_SUCCESS);
+  ASSERT_EQ(SCardConnect(context, ReaderName(0).c_str(), SCARD_SHARE_EXCLUSIVE,
+                         SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &handle, &protocol),
+            SCARD_S_SUCCESS);
+  // Released with the handle still open, before pcscd noticed the card go: this can leave vpcd
+  // blind to the card's return.
+  Card(0).Remove();
+  SCardReleaseContext(context);
+  InsertCard(0);
+  CardConnection connection(ReaderName(0));
+  ASSERT_EQ(connection.Result(), SCARD_S_SUCCESS);
+  ExpectExchanges(connection, {{kSelectApp, Sw(0x9000)}});
+}
+
 }  // namespace
 }  // namespace kolvane::test
