@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kolvane-card/card_commands.h"
 #include "support/card_connection.h"
 #include "support/pcsc_test_bed.h"
 
@@ -86,6 +87,41 @@ TEST(CardCliTest, RejectsBadUsageWithExitCode2) {
   }
   CardProcess help({"--help"});
   EXPECT_EQ(help.ExitCode(), 0);
+}
+
+TEST(CardCliTest, ControlLinesAreCheckedBeforeTheyTakeEffect) {
+  tools::VirtualCardConfig config;
+  config.inserted = false;
+  tools::VirtualCard card(config);
+  struct Case {
+    const char* line;
+    tools::CommandOutcome outcome;
+  };
+  const Case cases[] = {
+      {"", tools::CommandOutcome::kDone},
+      {"fault verify 63C1 once", tools::CommandOutcome::kDone},
+      {"fault A4 6A82", tools::CommandOutcome::kDone},
+      {"data tac C8313233 once", tools::CommandOutcome::kDone},
+      {"cut read-record 1", tools::CommandOutcome::kDone},
+      {"pull-on tac", tools::CommandOutcome::kDone},
+      {"clear", tools::CommandOutcome::kDone},
+      {"quit", tools::CommandOutcome::kQuit},
+      {"fault verify 63C", tools::CommandOutcome::kError},
+      {"fault verify 63C1 twice", tools::CommandOutcome::kError},
+      {"fault vrfy 63C1", tools::CommandOutcome::kError},
+      {"fault A 6A82", tools::CommandOutcome::kError},
+      {"data tac C83", tools::CommandOutcome::kError},
+      {"cut read-record -1", tools::CommandOutcome::kError},
+      {"cut read-record 99999", tools::CommandOutcome::kError},
+      {"pull-on", tools::CommandOutcome::kError},
+      {"remove now", tools::CommandOutcome::kError},
+      {"eject", tools::CommandOutcome::kError},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(tools::RunCardCommand(card, c.line, error), c.outcome) << c.line;
+    EXPECT_EQ(error.empty(), c.outcome != tools::CommandOutcome::kError) << c.line;
+  }
 }
 
 class CardCliPcscTest : public PcscTestBed {};
