@@ -1,5 +1,6 @@
 #include "card_applet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -149,12 +150,12 @@ Bytes CardApplet::GenerateTac(const Bytes& apdu) {
   char serial[16];
   std::snprintf(serial, sizeof serial, "%08u", static_cast<unsigned>(++m_serial % 100000000u));
   Bytes tac = ComputeTac(m_profile.cardKey, input);
-  Bytes data;
-  data.push_back(8);
-  data.insert(data.end(), serial, serial + 8);
-  data.push_back(0x00);
-  data.push_back(static_cast<uint8_t>(tac.size()));
-  data.insert(data.end(), tac.begin(), tac.end());
+  // L1, serial number, one 00 byte, L2, TAC.
+  Bytes data(11 + tac.size(), 0x00);
+  data[0] = 8;
+  std::copy(serial, serial + 8, data.begin() + 1);
+  data[10] = static_cast<uint8_t>(tac.size());
+  std::copy(tac.begin(), tac.end(), data.begin() + 11);
   return WithStatus(std::move(data), 0x9000);
 }
 
