@@ -1,6 +1,7 @@
 // The virtual card as the component will meet it: through the real pcscd and vpcd.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "kolvane-card/account_record.h"
@@ -20,27 +21,26 @@ const Bytes kSelectApp = {0x00, 0xA4, 0x04, 0x00, 0x08, 0xA0, 0x00,
 const Bytes kSelectEf = {0x00, 0xA4, 0x02, 0x00, 0x02, 0x10, 0x01};
 const Bytes kReadRecord = {0x00, 0xB2, 0x01, 0x05, 0xBB};
 
+// Preallocated, not grown: GCC 12 reports false array bounds on inserts into short vectors.
+Bytes Concat(const Bytes& a, const Bytes& b, const Bytes& c = {}) {
+  Bytes out(a.size() + b.size() + c.size());
+  auto end = std::copy(a.begin(), a.end(), out.begin());
+  end = std::copy(b.begin(), b.end(), end);
+  std::copy(c.begin(), c.end(), end);
+  return out;
+}
+
 Bytes Verify(const std::string& pin) {
-  Bytes apdu = {0x00, 0x20, 0x00, 0x10, 0x08};
-  Bytes block = tools::PinBlock(pin);
-  apdu.insert(apdu.end(), block.begin(), block.end());
-  return apdu;
+  return Concat({0x00, 0x20, 0x00, 0x10, 0x08}, tools::PinBlock(pin));
 }
 
 Bytes Tac(const Bytes& input) {
-  Bytes apdu = {0x00, 0xE2, 0x10, 0x80, static_cast<uint8_t>(input.size())};
-  apdu.insert(apdu.end(), input.begin(), input.end());
-  apdu.push_back(0x00);
-  return apdu;
+  return Concat({0x00, 0xE2, 0x10, 0x80, static_cast<uint8_t>(input.size())}, input, {0x00});
 }
 
 Bytes Sw(uint16_t sw) { return {static_cast<uint8_t>(sw >> 8), static_cast<uint8_t>(sw)}; }
 
-Bytes WithSw(Bytes data, uint16_t sw) {
-  Bytes s = Sw(sw);
-  data.insert(data.end(), s.begin(), s.end());
-  return data;
-}
+Bytes WithSw(const Bytes& data, uint16_t sw) { return Concat(data, Sw(sw)); }
 
 Fault MakeFault(const char* command) {
   Fault fault;
@@ -78,8 +78,7 @@ TEST_F(VirtualCardTest, AnswersTheFiveCommandsLikeTheCard) {
   Bytes response;
   ASSERT_EQ(connection.Transmit(Tac(input), response), SCARD_S_SUCCESS);
   Bytes tac = tools::ComputeTac(card.CardKey(), input);
-  Bytes expected = {8, '0', '0', '0', '0', '0', '0', '0', '1', 0x00, 8};
-  expected.insert(expected.end(), tac.begin(), tac.end());
+  Bytes expected = Concat({8, '0', '0', '0', '0', '0', '0', '0', '1', 0x00, 8}, tac);
   EXPECT_EQ(tools::HexText(response), tools::HexText(WithSw(expected, 0x9000)));
 
   // The next TAC has the next serial number and a TAC of its own input.
