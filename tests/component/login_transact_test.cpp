@@ -1,0 +1,116 @@
+// Login opens a session on the card; Transact runs one transaction on it and closes it.
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "component/result_code.h"
+#include "kolvane-card/account_record.h"
+#include "operation_fixture.h"
+
+namespace kolvane::test {
+namespace {
+
+using json = nlohmann::json;
+
+const json kPin = {{"dialog", "pin"}, {"digits", "123456"}};
+const json kConfirmOk = {{"dialog", "confirm"}};
+
+TEST_F(OperationTest, LoginThenTransactNeedsOnePinEntryInTransact) {
+  StartHost({kPin, kConfirmOk, kPin});
+  json login = Call("Login", {wrappedKey, false});
+  ASSERT_EQ(login["value"], 0) << login.dump();
+  EXPECT_EQ(login["properties"]["Issuer"], "00000");
+  EXPECT_EQ(login["properties"]["Comment"], "");
+  json t = Transact(wrappedKey);
+  ASSERT_EQ(t["value"], 0) << t.dump();
+  EXPECT_EQ(t["properties"]["PCode"], "0001");
+  EXPECT_FALSE(t["properties"]["TAC"].get<std::string>().empty());
+  auto dialogs = DialogLog();
+  ASSERT_EQ(dialogs.size(), 3u);
+  EXPECT_EQ(dialogs[0]["prompt"], "請輸入晶片金融卡密碼:");
+  EXPECT_EQ(dialogs[2]["dialog"], "pin");
+  EXPECT_EQ(dialogs[2]["prompt"], "請再次輸入晶片金融卡密碼:");
+  // The session is over: a second Transact fails at its first card command with the code of
+  // the closed handle.
+  json again = Transact(wrappedKey);
+  EXPECT_EQ(again["value"], Code(0x80100003)) << again.dump();  // SCARD_E_INVALID_HANDLE
+}
+
+TEST_F(OperationTest, AnotherLetterCaseOfTheKeyIsAnotherSession) {
+  StartHost(json::array({kPin}));
+  ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], 0);
+  std::string lower = wrappedKey;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  ASSERT_NE(lower, wrappedKey);
+  EXPECT_EQ(Transact(lower)["value"], Code(RC_NOT_LOGIN_SESSION));
+  // ... and that closed the session.
+  EXPECT_EQ(Transact(wrappedKey)["value"], Code(0x80100003));
+}
+
+TEST_F(OperationTest, AnotherCardIsNotTheLoginsCard) {
+  StartHost(json::array({kPin}));
+  ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], 0);
+  Card(0).SetRecord(tools::BuildAccountRecord("700", {0x01}, {"7000001111111111"}));
+  EXPECT_EQ(Transact(wrappedKey)["value"], Code(RC_NOT_LOGIN_CARD));
+}
+
+TEST_F(OperationTest, AShortProcessingCodeLeavesTheSessionUsable) {
+  StartHost({kPin, kConfirmOk, kPin});
+  ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], 0);
+  json shortCode =
+      Call("Transact", {"01", "0002", kGenTac, kConfirm, "822", wrappedKey, false});
+  EXPECT_EQ(shortCode["value"], Code(RC_PCODE_LENGTH));
+  EXPECT_TRUE(CardCommands().size() == 4u) << "nothing sent after Login's four commands";
+  EXPECT_EQ(Transact(wrappedKey)["value"], 0);
+}
+
+TEST_F(OperationTest, LoginWithCheckCardWaitsForReinsertion) {
+  StartHost({{{"dialog", "reinsert"}}, kPin});
+  Send("Login", {wrappedKey, true});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  RemoveCard(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  InsertCard(0);
+  json r = Receive();
+  EXPECT_EQ(r["value"], 0) << r.dump();
+  auto dialogs = DialogLog();
+  ASSERT_FALSE(dialogs.empty());
+  EXPECT_EQ(dialogs[0]["dialog"], "reinsert");
+  EXPECT_EQ(dialogs[0]["prompt"], "為加強網路交易安全，請重新插入晶片金融卡");
+  EXPECT_EQ(dialogs[0]["result"], "ok");
+}
+
+TEST_F(OperationTest, CancellingTheReinsertPromptGivesReaderCancelled) {
+  StartHost({{{"dialog", "reinsert"}, {"cancel_after_ms", 300}}});
+  EXPECT_EQ(Call("Login", {wrappedKey, true})["value"], Code(RC_READER_CANCELLED));
+  EXPECT_TRUE(CardCommands().empty());
+}
+
+TEST_F(OperationTest, NoCardAsksToInsertOne) {
+  RemoveCard(0);
+  StartHost({{{"dialog", "reinsert"}, {"cancel_after_ms", 300}}});
+  EXPECT_EQ(Call("Login", {wrappedKey, false})["value"], Code(RC_READER_CANCELLED));
+  auto dialogs = DialogLog();
+  ASSERT_FALSE(dialogs.empty());
+  EXPECT_EQ(dialogs[0]["prompt"], "請插入晶片金融卡");
+}
+
+TEST_F(OperationTest, EnterInTheReinsertPromptGoesOnWithoutACard) {
+  StartHost({{{"dialog", "reinsert"}, {"enter", true}}});
+  EXPECT_EQ(Call("Login", {wrappedKey, true})["value"], Code(RC_SELECT_MF_FAILED));
+}
+
+TEST_F(OperationTest, EndOfInputDuringADialogEndsTheOperationAndTheHost) {
+  StartHost({{{"dialog", "reinsert"}}});
+  Send("Login", {wrappedKey, true});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(host->CloseAndWait(), 0);
+  host.reset();
+  // What the host held on the card is gone with it.
+  CardConnection probe(ReaderName(0));
+  EXPECT_EQ(probe.Result(), SCARD_S_SUCCESS);
+}
+
+}  // namespace
+}  // namespace kolvane::test
