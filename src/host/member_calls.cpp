@@ -1,5 +1,7 @@
 #include "host/member_calls.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 #include <variant>
@@ -188,6 +190,45 @@ json Properties(const CVorn& o) {
   o.get_FontColor(&v);
   p["FontColor"] = v;
   return p;
+}
+
+std::optional<CallError> ArgumentsFromWords(const std::string& member,
+                                            const std::vector<std::string>& words, json& args) {
+  bool known = false;
+  for (const auto& m : Members()) {
+    if (m.name != member) continue;
+    known = true;
+    if (m.params.size() != words.size()) continue;
+    args = json::array();
+    for (size_t i = 0; i < words.size(); ++i) {
+      const std::string& w = words[i];
+      switch (m.params[i]) {
+        case Param::String:
+          args.push_back(w == "null" ? json(nullptr) : json(w));
+          break;
+        case Param::Bool:
+          if (w != "true" && w != "false")
+            return CallError{"bad-arguments", member + ": argument " + std::to_string(i + 1) +
+                                                  " must be true or false"};
+          args.push_back(w == "true");
+          break;
+        case Param::Long: {
+          errno = 0;
+          char* end = nullptr;
+          long long v = std::strtoll(w.c_str(), &end, 0);
+          if (w.empty() || *end != '\0' || errno != 0)
+            return CallError{"bad-arguments", member + ": argument " + std::to_string(i + 1) +
+                                                  " must be a decimal or 0x number"};
+          args.push_back(v);
+          break;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+  if (!known) return CallError{"unknown-member", "IVorn has no member '" + member + "'"};
+  return CallError{"bad-arguments",
+                   member + " does not take " + std::to_string(words.size()) + " argument(s)"};
 }
 
 std::optional<CallError> CallMember(CVorn& object, const std::string& member, const json& args,

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "component/vorn.h"
 
@@ -18,6 +19,12 @@ struct CallError {
 // wrong number or type give a CallError instead, and nothing is called.
 std::optional<CallError> CallMember(CVorn& object, const std::string& member,
                                     const nlohmann::json& args, nlohmann::json& reply);
+
+// The JSON arguments of `member` from command-line words, each read as its parameter's type
+// wants: a string as given ("null" for an absent one), true/false, or a decimal or 0x number.
+std::optional<CallError> ArgumentsFromWords(const std::string& member,
+                                            const std::vector<std::string>& words,
+                                            nlohmann::json& args);
 
 // The nine property values of `object` as they stand.
 nlohmann::json Properties(const CVorn& object);

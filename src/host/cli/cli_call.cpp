@@ -1,12 +1,64 @@
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "card/winscard_binding.h"
 #include "host/cli/subcommands.h"
+#include "host/dialog_runner_choice.h"
+#include "host/member_calls.h"
+#include "platform/code_page.h"
+#include "platform/settings.h"
+#include "platform/system_texts.h"
 
 namespace kolvane::cli {
 
-int RunCall(int, char**) {
-  std::fprintf(stderr, "kolvane call: not available in this build\n");
-  return 1;
+int RunCall(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::FILE* out = argc < 2 ? stderr : stdout;
+    std::fprintf(out,
+                 "Usage: kolvane call MEMBER [ARG ...]\n\n"
+                 "Runs one member of a fresh component object, with the real dialogs, and prints\n"
+                 "the reply as kolvane-host would send it (JSON, one line). Strings are taken as\n"
+                 "given (null for an absent one), booleans as true or false, numbers in decimal\n"
+                 "or 0x hex. For example:\n\n"
+                 "  kolvane call GetErrMsg 0x80110006\n"
+                 "  kolvane call Login WRAPPEDKEY false\n"
+                 "  kolvane call GenerateTAC 0001 0002 '1:PCode;2:OutAcno;3:100;' \\\n"
+                 "      'Amount:TAC3:N;' 822 WRAPPEDKEY true\n\n"
+                 "The settings are those of kolvane-host. Exit status: 0 when the member was\n"
+                 "called (whatever its result), 1 otherwise, 2 for a usage error.\n");
+    return argc < 2 ? 2 : 0;
+  }
+  platform::Settings settings;
+  std::string error;
+  if (!platform::LoadSettings(settings, error)) {
+    std::fprintf(stderr, "kolvane call: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string member = argv[1];
+  std::vector<std::string> words(argv + 2, argv + argc);
+  nlohmann::json args;
+  if (auto bad = host::ArgumentsFromWords(member, words, args)) {
+    std::fprintf(stderr, "kolvane call: %s\n", bad->message.c_str());
+    return 2;
+  }
+  auto codePage = platform::MakeCodePage(settings.codePage);
+  auto systemTexts = platform::MakeSystemTexts();
+  auto dialogs = host::MakeDialogRunner();
+  ComponentEnvironment env{*codePage, *systemTexts, settings, *dialogs,
+                           card::WinSCardBinding::Process()};
+  nlohmann::json reply{{"id", 1}};
+  {
+    CVorn object(env);
+    if (auto bad = host::CallMember(object, member, args, reply)) {
+      std::fprintf(stderr, "kolvane call: %s\n", bad->message.c_str());
+      return 1;
+    }
+    object.CloseLoginSession();
+  }
+  std::printf("%s\n", reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  return 0;
 }
 
 }  // namespace kolvane::cli
