@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QThread>
 #include <atomic>
 #include <cstdio>
 #include <future>
-#include <thread>
 
 #include "dialogs/qt/account_confirm_window.h"
 #include "dialogs/qt/card_prompt_window.h"
@@ -40,7 +40,7 @@ class QtDialogRunner : public DialogRunner {
     CancelAll();
     std::lock_guard ask(m_askMutex);
     OnGui([] { QApplication::quit(); });
-    if (m_gui.joinable()) m_gui.join();
+    if (m_gui) m_gui->wait();
   }
 
   std::optional<size_t> ChooseReader(const std::vector<std::string>& readers) override {
@@ -139,10 +139,12 @@ class QtDialogRunner : public DialogRunner {
 
   // Asking thread, under m_askMutex.
   bool StartGui() {
-    if (!m_gui.joinable()) {
+    if (!m_gui) {
       std::promise<bool> ready;
       auto started = ready.get_future();
-      m_gui = std::thread([this, &ready] { GuiThread(ready); });
+      // A QThread, so that timers (caret blink, message boxes) work on it.
+      m_gui.reset(QThread::create([this, &ready] { GuiThread(ready); }));
+      m_gui->start();
       m_available = started.get();
     }
     if (!m_available)
@@ -167,7 +169,7 @@ class QtDialogRunner : public DialogRunner {
 
   std::unique_ptr<RandomSource> m_random;
   std::mutex m_askMutex;
-  std::thread m_gui;
+  std::unique_ptr<QThread> m_gui;
   bool m_available = false;
   std::string m_why;
   std::atomic<bool> m_cancelled{false};
