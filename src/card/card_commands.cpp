@@ -18,8 +18,8 @@ constexpr uint32_t kNotTransacted = 0x80100016;
 
 }  // namespace
 
-StatusWord CardCommands::TransmitApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2,
-                                      uint8_t p3, uint8_t dataLength, const uint8_t* data,
+StatusWord CardCommands::TransmitApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3,
+                                      uint8_t dataLength, const uint8_t* data,
                                       uint32_t* responseLength, uint8_t* response) const {
   platform::SetLastError(0);
   const bool wantResponse =
@@ -42,9 +42,9 @@ StatusWord CardCommands::TransmitApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint
   sendPci.dwProtocol = m_activeProtocol;
   sendPci.cbPciLength = sizeof(SCARD_IO_REQUEST);
   DWORD receivedLength = static_cast<DWORD>(received.size());
-  uint32_t rv = m_binding.Transmit(m_card, &sendPci, command.data(),
-                                   static_cast<DWORD>(command.size()), nullptr, received.data(),
-                                   &receivedLength);
+  uint32_t rv =
+      m_binding.Transmit(m_card, &sendPci, command.data(), static_cast<DWORD>(command.size()),
+                         nullptr, received.data(), &receivedLength);
   StatusWord sw = kSwNoResponse;
   if (rv == 0 && (receivedLength < 2 || receivedLength > received.size())) rv = kNotTransacted;
   if (rv == 0) {

@@ -42,8 +42,10 @@ void ReinsertCardDialog::StopWatcher() {
     ended = m_watch->doneChanged.wait_for(lock, kWatcherStopWait, [&] { return m_watch->done; });
   }
   if (m_watcherThread.joinable()) {
-    if (ended) m_watcherThread.join();
-    else m_watcherThread.detach();  // it holds its own state and disconnects what it connects
+    if (ended)
+      m_watcherThread.join();
+    else
+      m_watcherThread.detach();  // it holds its own state and disconnects what it connects
   }
 }
 
@@ -59,11 +61,10 @@ dialogs::DialogEnd ReinsertCardDialog::DoModal() {
     while (state->stop.load() == 0) {
       SCARDHANDLE card = 0;
       DWORD protocol = 0;
-      uint32_t rv = state->binding
-                        ? state->binding->Connect(state->context, state->reader.c_str(),
-                                                  SCARD_SHARE_EXCLUSIVE, kPreferredProtocols,
-                                                  &card, &protocol)
-                        : kScardInternalError;
+      uint32_t rv = state->binding ? state->binding->Connect(state->context, state->reader.c_str(),
+                                                             SCARD_SHARE_EXCLUSIVE,
+                                                             kPreferredProtocols, &card, &protocol)
+                                   : kScardInternalError;
       if (rv != 0) {
         seenAbsent = true;
       } else if (seenAbsent && state->stop.load() == 0) {
@@ -107,7 +108,8 @@ std::thread* CardNoticeDialog::Start() {
 
 void CardNoticeDialog::PromptThreadProc() {
   dialogs::CardPromptRequest request{dialogs::CardPromptKind::Notice, m_prompt};
-  if (m_dialogs.RunCardPrompt(request, m_control) == dialogs::DialogEnd::Cancel && !m_control.EndedOk())
+  if (m_dialogs.RunCardPrompt(request, m_control) == dialogs::DialogEnd::Cancel &&
+      !m_control.EndedOk())
     m_cancelled = 1;
 }
 

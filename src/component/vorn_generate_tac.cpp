@@ -28,7 +28,8 @@ HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bst
   m_hContext = 0;
   m_hCard = 0;
   m_bLoginSessionOpen = false;
-  if (uint32_t rv = m_env.binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_hContext);
+  if (uint32_t rv =
+          m_env.binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_hContext);
       rv != 0) {
     m_lErrCode = static_cast<int32_t>(rv);
     return static_cast<HRESULT>(rv);

@@ -27,7 +27,8 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
   m_hContext = 0;
   m_hCard = 0;
   m_bLoginSessionOpen = false;
-  if (uint32_t rv = m_env.binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_hContext);
+  if (uint32_t rv =
+          m_env.binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_hContext);
       rv != 0) {
     m_lErrCode = static_cast<int32_t>(rv);
     return static_cast<HRESULT>(rv);
@@ -40,9 +41,9 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
         readerName = procedures.ChooseReader();
         if (readerName.empty()) Raise(RC_READER_CANCELLED);
         m_strReaderName = readerName;
-        uint32_t rv = m_env.binding.Connect(m_hContext, readerName.c_str(),
-                                            bCheckCard ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE,
-                                            card::kPreferredProtocols, &m_hCard, &m_dwActiveProtocol);
+        uint32_t rv = m_env.binding.Connect(
+            m_hContext, readerName.c_str(), bCheckCard ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE,
+            card::kPreferredProtocols, &m_hCard, &m_dwActiveProtocol);
         if (rv != 0 || bCheckCard) {
           if (rv != 0) prompt.SetPrompt(card::kInsertPrompt);
           m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);

@@ -18,9 +18,7 @@ constexpr std::string_view kPCode = "PCode";
 constexpr std::string_view kOutAcno = "OutAcno";
 constexpr uint32_t kTacInputArea = 255;
 
-bool IsBoth2568(const Bstr& a, const Bstr& b) {
-  return a && b && *a == u"2568" && *b == u"2568";
-}
+bool IsBoth2568(const Bstr& a, const Bstr& b) { return a && b && *a == u"2568" && *b == u"2568"; }
 
 std::string First3(const std::string& s) { return s.substr(0, 3); }
 
@@ -79,20 +77,20 @@ void CVorn::ReadAccounts(card::AccountList& accounts) {
   }
 }
 
-void CVorn::ChooseProcessingCode(const Bstr& bsPCode1, const Bstr& bsPCode2,
-                                 const Bstr& bsToBankNo, std::string& genTac) {
+void CVorn::ChooseProcessingCode(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsToBankNo,
+                                 std::string& genTac) {
   const bool sameBank = First3(PageText(bsToBankNo)) == First3(m_strIssuerBank);
   m_strPCode = PageText(sameBank ? bsPCode1 : bsPCode2);
   if (transaction::ReplacePlaceholder(genTac, kPCode, m_strPCode, m_env.codePage) == 0)
     Raise(RC_GENTAC_NO_PCODE);
 }
 
-std::string CVorn::ConfirmTransaction(const card::AccountList& accounts,
-                                      const std::string& genTac, const Bstr& bsUserConirmData) {
+std::string CVorn::ConfirmTransaction(const card::AccountList& accounts, const std::string& genTac,
+                                      const Bstr& bsUserConirmData) {
   transaction::ConfirmationContent content;
   content.m_crText = static_cast<uint32_t>(m_lFontColor);
-  if (!transaction::SetConfirmationText(content, PageText(bsUserConirmData), First3(m_strIssuerBank),
-                                        m_env.codePage))
+  if (!transaction::SetConfirmationText(content, PageText(bsUserConirmData),
+                                        First3(m_strIssuerBank), m_env.codePage))
     Raise(RC_USER_DATA_FAILED);
   if (!transaction::LoadTacFields(content.m_mapTacFields, genTac, m_env.codePage))
     Raise(RC_GENTAC_FORMAT);
@@ -142,10 +140,9 @@ void CVorn::GenerateTacWithCard(std::string& genTac, const std::string& account,
     // The serial number leaves the component only encrypted: on failure TrancNo stays empty.
     m_strTrancNo.clear();
     std::string hex;
-    ResultCode rc = security::EncryptToHex(true, security::CRYPT_MODE_CBC,
-                                           items.serialNumber.data(),
-                                           static_cast<uint32_t>(items.serialNumber.size()), hex,
-                                           key);
+    ResultCode rc =
+        security::EncryptToHex(true, security::CRYPT_MODE_CBC, items.serialNumber.data(),
+                               static_cast<uint32_t>(items.serialNumber.size()), hex, key);
     m_lErrCode = static_cast<int32_t>(rc);
     if (rc != RC_OK) Raise(rc);
     m_strTrancNo = hex;
@@ -153,7 +150,8 @@ void CVorn::GenerateTacWithCard(std::string& genTac, const std::string& account,
   if (items.hasTac) {
     const auto* tac = items.tac.data();
     const auto tacLength = static_cast<uint32_t>(items.tac.size());
-    ResultCode rc = security::EncryptToHex(true, security::CRYPT_MODE_CBC, tac, tacLength, m_strTAC, key);
+    ResultCode rc =
+        security::EncryptToHex(true, security::CRYPT_MODE_CBC, tac, tacLength, m_strTAC, key);
     m_lErrCode = static_cast<int32_t>(rc);
     if (rc != RC_OK) Raise(rc);
     rc = security::EncryptToHex(false, security::CRYPT_MODE_ECB, tac, tacLength, m_strTACMAC, key);

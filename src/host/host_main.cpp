@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
   if (!platform::LoadSettings(settings, settingsError)) {
     std::fprintf(stderr, "kolvane-host: %s\n", settingsError.c_str());
   } else if (!settings.masterKey) {
-    std::fprintf(stderr,
-                 "kolvane-host: %s sets no master_key: session keys cannot be checked\n",
+    std::fprintf(stderr, "kolvane-host: %s sets no master_key: session keys cannot be checked\n",
                  settings.file.c_str());
   }
   auto codePage = platform::MakeCodePage(settings.codePage);

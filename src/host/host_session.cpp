@@ -30,8 +30,10 @@ json HostSession::Handle(const std::string& frame) {
   if (request.is_discarded()) return ErrorReply(nullptr, "malformed-json", "not a JSON text");
   if (!request.is_object()) return ErrorReply(nullptr, "bad-request", "a request is a JSON object");
   json id = nullptr;
-  if (auto it = request.find("id"); it != request.end() && it->is_number_integer()) id = *it;
-  else return ErrorReply(nullptr, "bad-request", "\"id\" must be an integer");
+  if (auto it = request.find("id"); it != request.end() && it->is_number_integer())
+    id = *it;
+  else
+    return ErrorReply(nullptr, "bad-request", "\"id\" must be an integer");
   if (!m_settingsError.empty()) return ErrorReply(id, "settings-invalid", m_settingsError);
   return Serve(request, id);
 }
@@ -49,8 +51,9 @@ json HostSession::Serve(const json& request, const json& id) {
     if (origin == request.end() || !origin->is_string())
       return ErrorReply(id, "bad-arguments", "create needs an \"origin\" string");
     if (!OriginAllowed(origin->get<std::string>(), m_env.settings.allowedOrigins))
-      return ErrorReply(id, "origin-not-allowed",
-                        "the origin '" + origin->get<std::string>() + "' may not create the object");
+      return ErrorReply(
+          id, "origin-not-allowed",
+          "the origin '" + origin->get<std::string>() + "' may not create the object");
     const int64_t handle = m_nextObject++;
     m_objects.emplace(handle, std::make_unique<CVorn>(m_env));
     return json{{"id", id}, {"object", handle}};

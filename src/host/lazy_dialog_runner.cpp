@@ -21,14 +21,18 @@ dialogs::DialogRunner* LazyDialogRunner::Runner() {
     m_tried = true;
     using CreateFn = dialogs::DialogRunner* (*)();
     m_module = platform::DynamicLibrary::Open(ModulePath());
-    CreateFn create = m_module ? reinterpret_cast<CreateFn>(m_module->Symbol("KolvaneCreateDialogRunner"))
-                               : nullptr;
-    m_destroy = m_module ? reinterpret_cast<DestroyFn>(m_module->Symbol("KolvaneDestroyDialogRunner"))
-                         : nullptr;
+    CreateFn create =
+        m_module ? reinterpret_cast<CreateFn>(m_module->Symbol("KolvaneCreateDialogRunner"))
+                 : nullptr;
+    m_destroy = m_module
+                    ? reinterpret_cast<DestroyFn>(m_module->Symbol("KolvaneDestroyDialogRunner"))
+                    : nullptr;
     if (create && m_destroy) m_runner = create();
     if (!m_runner)
-      std::fprintf(stderr, "kolvane-host: the dialog module %s cannot be loaded; dialogs end as "
-                           "cancelled\n", ModulePath().c_str());
+      std::fprintf(stderr,
+                   "kolvane-host: the dialog module %s cannot be loaded; dialogs end as "
+                   "cancelled\n",
+                   ModulePath().c_str());
   }
   return m_runner;
 }

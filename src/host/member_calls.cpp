@@ -104,8 +104,8 @@ const std::vector<Member>& Members() {
         Param::Bool},
        [](CVorn& o, const Args& a, json& r) {
          int32_t ret = kUnwritten;
-         HRESULT hr = o.GenerateTAC(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), B(a, 6),
-                                    &ret);
+         HRESULT hr =
+             o.GenerateTAC(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), B(a, 6), &ret);
          OperationReply(o, hr, hr == S_OK, ret, r);
        }},
       {"Issuer", {}, StringProperty(&CVorn::get_Issuer)},
@@ -160,8 +160,8 @@ const std::vector<Member>& Members() {
         Param::Bool},
        [](CVorn& o, const Args& a, json& r) {
          int32_t ret = kUnwritten;
-         HRESULT hr = o.Transact(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), B(a, 6),
-                                 &ret);
+         HRESULT hr =
+             o.Transact(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), B(a, 6), &ret);
          OperationReply(o, hr, hr == S_OK, ret, r);
        }},
   };

@@ -38,8 +38,10 @@ std::optional<Origin> Parse(const std::string& text) {
     o.host = Lower(rest);
   }
   if (o.port.empty()) {
-    if (o.scheme == "https") o.port = "443";
-    else if (o.scheme == "http") o.port = "80";
+    if (o.scheme == "https")
+      o.port = "443";
+    else if (o.scheme == "http")
+      o.port = "80";
   }
   return o;
 }

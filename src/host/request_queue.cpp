@@ -17,8 +17,10 @@ void RequestQueue::ReadLoop() {
     const bool last = item.status == FrameStatus::End || item.status == FrameStatus::Broken;
     {
       std::lock_guard lock(m_mutex);
-      if (last) m_ended = true;
-      else m_items.push_back(std::move(item));
+      if (last)
+        m_ended = true;
+      else
+        m_items.push_back(std::move(item));
     }
     m_ready.notify_all();
     if (last) {

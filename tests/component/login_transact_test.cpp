@@ -58,8 +58,7 @@ TEST_F(OperationTest, AnotherCardIsNotTheLoginsCard) {
 TEST_F(OperationTest, AShortProcessingCodeLeavesTheSessionUsable) {
   StartHost({kPin, kConfirmOk, kPin});
   ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], 0);
-  json shortCode =
-      Call("Transact", {"01", "0002", kGenTac, kConfirm, "822", wrappedKey, false});
+  json shortCode = Call("Transact", {"01", "0002", kGenTac, kConfirm, "822", wrappedKey, false});
   EXPECT_EQ(shortCode["value"], Code(RC_PCODE_LENGTH));
   EXPECT_TRUE(CardCommands().size() == 4u) << "nothing sent after Login's four commands";
   EXPECT_EQ(Transact(wrappedKey)["value"], 0);

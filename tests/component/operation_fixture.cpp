@@ -49,13 +49,13 @@ void OperationTest::StartHost(const json& steps, bool oneReader) {
     out << "master_key = " << kMasterKey << "\nallowed_origins = https://bank.example\n";
     if (oneReader) out << "pcsc_library = " << KOLVANE_ONE_READER_PCSC << "\n";
   }
-  std::filesystem::permissions(settings, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_write);
-  host = std::make_unique<HostProcess>(std::map<std::string, std::string>{
-      {"KOLVANE_CONFIG", settings},
-      {"KOLVANE_TEST_UI", folder + "/script.json"},
-      {"KOLVANE_TEST_UI_LOG", folder + "/dialogs.log"},
-      {"LC_ALL", "C"}});
+  std::filesystem::permissions(
+      settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  host = std::make_unique<HostProcess>(
+      std::map<std::string, std::string>{{"KOLVANE_CONFIG", settings},
+                                         {"KOLVANE_TEST_UI", folder + "/script.json"},
+                                         {"KOLVANE_TEST_UI_LOG", folder + "/dialogs.log"},
+                                         {"LC_ALL", "C"}});
   json r = host->Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
   ASSERT_TRUE(r.contains("object")) << r.dump();
   object = r["object"];
@@ -108,10 +108,10 @@ std::vector<uint8_t> OperationTest::Decrypt(const std::string& hex, bool cbc) co
   security::SessionKeyBytes key;
   std::copy(sessionKey.begin(), sessionKey.end(), key.data());
   std::vector<uint8_t> plain;
-  EXPECT_EQ(security::DecryptResult(key, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
-                                    master, cipher.data(), static_cast<uint32_t>(cipher.size()),
-                                    plain),
-            0u);
+  EXPECT_EQ(
+      security::DecryptResult(key, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
+                              master, cipher.data(), static_cast<uint32_t>(cipher.size()), plain),
+      0u);
   return plain;
 }
 

@@ -21,14 +21,14 @@ class OperationTest : public PcscTestBed {
   static constexpr const char* kConfirm = "Amount:TAC3:N;Bank:OutBankID:S;";
 
  protected:
-
   void SetUp() override;
   void TearDown() override;
 
   // Starts the host with these dialog steps; `oneReader` lists only reader 0.
   void StartHost(const nlohmann::json& steps, bool oneReader = true);
   // Calls a member on the host's object and returns the reply.
-  nlohmann::json Call(const std::string& member, const nlohmann::json& args = nlohmann::json::array());
+  nlohmann::json Call(const std::string& member,
+                      const nlohmann::json& args = nlohmann::json::array());
   void Send(const std::string& member, const nlohmann::json& args);
   nlohmann::json Receive();
   nlohmann::json GenerateTac(bool checkCard = true, const std::string& genTac = kGenTac,

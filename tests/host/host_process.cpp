@@ -7,12 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -39,8 +39,10 @@ HostProcess::HostProcess(const std::map<std::string, std::string>& env) {
     close(fromHost[0]);
     close(fromHost[1]);
     for (const auto& [k, v] : env) {
-      if (v.empty()) unsetenv(k.c_str());
-      else setenv(k.c_str(), v.c_str(), 1);
+      if (v.empty())
+        unsetenv(k.c_str());
+      else
+        setenv(k.c_str(), v.c_str(), 1);
     }
     std::string path = HostPath();
     execl(path.c_str(), path.c_str(), "chrome-extension://test/", static_cast<char*>(nullptr));

@@ -21,10 +21,8 @@ class HostProtocol : public ::testing::Test {
     settings = std::make_unique<SettingsFile>(
         "# test settings\nallowed_origins = https://bank.example http://localhost:8080\n"
         "code_page = 950\n");
-    host = std::make_unique<HostProcess>(
-        std::map<std::string, std::string>{{"KOLVANE_CONFIG", settings->path()},
-                                           {"LC_ALL", "C"},
-                                           {"LANG", "C"}});
+    host = std::make_unique<HostProcess>(std::map<std::string, std::string>{
+        {"KOLVANE_CONFIG", settings->path()}, {"LC_ALL", "C"}, {"LANG", "C"}});
   }
   int64_t Create() {
     json r = host->Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
@@ -43,8 +41,8 @@ TEST_F(HostProtocol, CreateChecksTheOriginExactly) {
     const char* origin;
     bool allowed;
   } cases[] = {
-      {"https://bank.example", true},      {"https://BANK.example:443", true},
-      {"http://localhost:8080", true},     {"http://bank.example", false},
+      {"https://bank.example", true},       {"https://BANK.example:443", true},
+      {"http://localhost:8080", true},      {"http://bank.example", false},
       {"https://bank.example:8443", false}, {"https://evil.bank.example", false},
       {"https://bank.example.evil", false}, {"http://localhost", false},
       {"https://bank.example/path", false}, {"", false},
@@ -129,8 +127,8 @@ TEST_F(HostProtocol, GetErrMsgGivesTheComponentTexts) {
 TEST_F(HostProtocol, SystemTextsFollowTheUsersLocale) {
   HostProcess chinese({{"KOLVANE_CONFIG", settings->path()}, {"LC_ALL", "zh_TW.UTF-8"}});
   json o = chinese.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
-  json zh = chinese.Call({{"id", 2}, {"object", o["object"]}, {"call", "GetErrMsg"},
-                          {"args", {0x80100001}}});
+  json zh = chinese.Call(
+      {{"id", 2}, {"object", o["object"]}, {"call", "GetErrMsg"}, {"args", {0x80100001}}});
   int64_t mine = Create();
   json en = Member(mine, "GetErrMsg", {0x80100001});
   EXPECT_NE(zh["value"], en["value"]);
@@ -172,10 +170,9 @@ TEST_F(HostProtocol, EveryBadRequestGetsItsErrorAndTheHostGoesOn) {
        "bad-arguments"},
       {frame("{\"id\":9,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[1.5]}"), 9,
        "bad-arguments"},
-      {frame("{\"id\":10,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[8589934592]}"),
-       10, "bad-arguments"},
-      {frame("{\"id\":11,\"object\":" + obj +
-             ",\"call\":\"Login\",\"args\":[\"00\",\"true\"]}"),
+      {frame("{\"id\":10,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[8589934592]}"), 10,
+       "bad-arguments"},
+      {frame("{\"id\":11,\"object\":" + obj + ",\"call\":\"Login\",\"args\":[\"00\",\"true\"]}"),
        11, "bad-arguments"},
       {frame("{\"id\":12,\"object\":" + obj + ",\"call\":\"ErrCode\",\"args\":[1]}"), 12,
        "bad-arguments"},

@@ -16,7 +16,8 @@ constexpr Subcommand kSubcommands[] = {
     {"confirm", "render the confirmation page", kolvane::cli::RunConfirm},
     {"amount", "format an amount text as the confirmation page shows it", kolvane::cli::RunAmount},
     {"key", "wrap or check a session key (integrators' test keys)", kolvane::cli::RunKey},
-    {"decrypt", "decrypt TrancNo, TAC or TACMAC (integrators' test keys)", kolvane::cli::RunDecrypt},
+    {"decrypt", "decrypt TrancNo, TAC or TACMAC (integrators' test keys)",
+     kolvane::cli::RunDecrypt},
     {"preview", "render one dialog into a PNG file", kolvane::cli::RunPreview},
     {"call", "run one member of a fresh component object", kolvane::cli::RunCall},
 };

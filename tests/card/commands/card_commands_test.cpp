@@ -88,7 +88,8 @@ TEST_F(CardCommandsTest, TheFiveCommandsGoOutByteForByte) {
   padded.resize(16, 0);
   TacResponse items = ReadTacResponse({out, outLength});
   ASSERT_TRUE(items.wellFormed && items.hasSerialNumber && items.hasTac);
-  EXPECT_EQ(Bytes(items.tac.begin(), items.tac.end()), tools::ComputeTac(Card(0).CardKey(), padded));
+  EXPECT_EQ(Bytes(items.tac.begin(), items.tac.end()),
+            tools::ComputeTac(Card(0).CardKey(), padded));
 }
 
 TEST_F(CardCommandsTest, TacInputPadsToEightWithLeAfterIt) {
@@ -119,9 +120,10 @@ TEST_F(CardCommandsTest, ARefusalIsAPlainFailureWithLastErrorZero) {
     Card(0).AddFault(f);
     const uint8_t pin[8] = {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     uint8_t buf[20] = {};
-    StatusWord sw = std::string(c.command) == "select-app" ? commands.SelectApplication(buf, nullptr)
-                    : std::string(c.command) == "verify"   ? commands.VerifyPin(pin)
-                                                           : commands.SelectFile(kAccountDataFile, buf);
+    StatusWord sw =
+        std::string(c.command) == "select-app" ? commands.SelectApplication(buf, nullptr)
+        : std::string(c.command) == "verify"   ? commands.VerifyPin(pin)
+                                               : commands.SelectFile(kAccountDataFile, buf);
     EXPECT_EQ(sw, c.status) << c.command;
     EXPECT_EQ(platform::GetLastError(), 0u) << c.command;
   }
