@@ -82,6 +82,12 @@ class CVorn {
   // 8-bit text of a page argument.
   std::string PageText(const Bstr& text) const;
 
+  // The first checks of Login and GenerateTAC; a value is what the method returns at once.
+  std::optional<HRESULT> AcceptSessionKey(const Bstr& bsSessionKey, int32_t* plReturn);
+  std::optional<HRESULT> OpenContext(int32_t* plReturn);
+  // Lets the card go and runs the re-insert prompt; raises RC_READER_CANCELLED unless OK.
+  void ReinsertCard(card::ReinsertCardDialog& prompt, const std::string& readerName);
+
   static bool ProcessingCodesValid(const Bstr& bsPCode1, const Bstr& bsPCode2);
   // Steps shared by GenerateTAC and Transact; each raises its result code.
   std::string CheckGenTacText(const Bstr& bsGenTAC) const;

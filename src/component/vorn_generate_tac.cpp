@@ -15,25 +15,8 @@ HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bst
     platform::SetLastError(RC_PCODE_LENGTH);
     return Report(RC_PCODE_LENGTH, plReturn);
   }
-  ResultCode keyCheck =
-      security::CheckSessionKey(bsSessionKey, m_env.codePage, m_env.settings.masterKey);
-  m_lErrCode = static_cast<int32_t>(keyCheck);
-  if (keyCheck != RC_OK) {
-    platform::SetLastError(keyCheck);
-    return Report(keyCheck, plReturn);
-  }
-  if (!m_env.binding.Load(m_env.settings.pcscLibrary))
-    return Report(platform::GetLastError(), plReturn);
-  // A connection left by an earlier Login is dropped without being closed.
-  m_hContext = 0;
-  m_hCard = 0;
-  m_bLoginSessionOpen = false;
-  if (uint32_t rv =
-          m_env.binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_hContext);
-      rv != 0) {
-    m_lErrCode = static_cast<int32_t>(rv);
-    return static_cast<HRESULT>(rv);
-  }
+  if (auto early = AcceptSessionKey(bsSessionKey, plReturn)) return *early;
+  if (auto early = OpenContext(plReturn)) return *early;
 
   ResultCode result = RunCardSequence(
       [&] {

@@ -13,26 +13,9 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
   m_strLoginRecord.clear();
   platform::Wipe(m_strLoginSessionKey);
 
-  ResultCode keyCheck =
-      security::CheckSessionKey(bsSessionKey, m_env.codePage, m_env.settings.masterKey);
-  m_lErrCode = static_cast<int32_t>(keyCheck);
-  if (keyCheck != RC_OK) {
-    platform::SetLastError(keyCheck);
-    return Report(keyCheck, plReturn);
-  }
+  if (auto early = AcceptSessionKey(bsSessionKey, plReturn)) return *early;
   m_strLoginSessionKey = PageText(bsSessionKey);
-  if (!m_env.binding.Load(m_env.settings.pcscLibrary))
-    return Report(platform::GetLastError(), plReturn);
-  // A session left by an earlier Login is dropped without being closed.
-  m_hContext = 0;
-  m_hCard = 0;
-  m_bLoginSessionOpen = false;
-  if (uint32_t rv =
-          m_env.binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_hContext);
-      rv != 0) {
-    m_lErrCode = static_cast<int32_t>(rv);
-    return static_cast<HRESULT>(rv);
-  }
+  if (auto early = OpenContext(plReturn)) return *early;
   m_bLoginSessionOpen = true;
 
   ResultCode result = RunCardSequence(
@@ -46,14 +29,7 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
             card::kPreferredProtocols, &m_hCard, &m_dwActiveProtocol);
         if (rv != 0 || bCheckCard) {
           if (rv != 0) prompt.SetPrompt(card::kInsertPrompt);
-          m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);
-          m_hCard = 0;
-          prompt.m_pContext = &m_hContext;
-          prompt.m_pReaderName = &readerName;
-          prompt.m_pCard = &m_hCard;
-          prompt.m_pProtocol = &m_dwActiveProtocol;
-          prompt.m_pBinding = &m_env.binding;
-          if (prompt.DoModal() != dialogs::DialogEnd::Ok) Raise(RC_READER_CANCELLED);
+          ReinsertCard(prompt, readerName);
         }
         uint8_t fci[card::kResponseAreaSize] = {};
         if (procedures.Commands().SelectApplication(fci, nullptr) != card::kSwSuccess)

@@ -35,14 +35,7 @@ HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& 
         ChooseProcessingCode(bsPCode1, bsPCode2, bsToBankNo, genTac);
         std::string account = ConfirmTransaction(accounts, genTac, bsUserConirmData);
         if (bCheckCard) {
-          m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);
-          m_hCard = 0;
-          prompt.m_pContext = &m_hContext;
-          prompt.m_pReaderName = &m_strReaderName;
-          prompt.m_pCard = &m_hCard;
-          prompt.m_pProtocol = &m_dwActiveProtocol;
-          prompt.m_pBinding = &m_env.binding;
-          if (prompt.DoModal() != dialogs::DialogEnd::Ok) Raise(RC_READER_CANCELLED);
+          ReinsertCard(prompt, m_strReaderName);
         }
         uint8_t fci[card::kResponseAreaSize] = {};
         if (procedures.Commands().SelectApplication(fci, nullptr) != card::kSwSuccess)

@@ -24,6 +24,39 @@ std::string First3(const std::string& s) { return s.substr(0, 3); }
 
 }  // namespace
 
+std::optional<HRESULT> CVorn::AcceptSessionKey(const Bstr& bsSessionKey, int32_t* plReturn) {
+  ResultCode keyCheck =
+      security::CheckSessionKey(bsSessionKey, m_env.codePage, m_env.settings.masterKey);
+  m_lErrCode = static_cast<int32_t>(keyCheck);
+  if (keyCheck == RC_OK) return std::nullopt;
+  platform::SetLastError(keyCheck);
+  return Report(keyCheck, plReturn);
+}
+
+std::optional<HRESULT> CVorn::OpenContext(int32_t* plReturn) {
+  if (!m_env.binding.Load(m_env.settings.pcscLibrary))
+    return Report(platform::GetLastError(), plReturn);
+  // Handles an earlier Login left open are dropped without being closed.
+  m_hContext = 0;
+  m_hCard = 0;
+  m_bLoginSessionOpen = false;
+  uint32_t rv = m_env.binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_hContext);
+  if (rv == 0) return std::nullopt;
+  m_lErrCode = static_cast<int32_t>(rv);
+  return static_cast<HRESULT>(rv);
+}
+
+void CVorn::ReinsertCard(card::ReinsertCardDialog& prompt, const std::string& readerName) {
+  m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);
+  m_hCard = 0;
+  prompt.m_pContext = &m_hContext;
+  prompt.m_pReaderName = &readerName;
+  prompt.m_pCard = &m_hCard;
+  prompt.m_pProtocol = &m_dwActiveProtocol;
+  prompt.m_pBinding = &m_env.binding;
+  if (prompt.DoModal() != dialogs::DialogEnd::Ok) Raise(RC_READER_CANCELLED);
+}
+
 bool CVorn::ProcessingCodesValid(const Bstr& a, const Bstr& b) {
   // At least 3 UTF-16 characters each; an absent string counts as empty.
   return a && b && a->size() >= 3 && b->size() >= 3;
