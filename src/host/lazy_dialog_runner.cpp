@@ -20,7 +20,7 @@ dialogs::DialogRunner* LazyDialogRunner::Runner() {
   if (!m_tried) {
     m_tried = true;
     using CreateFn = dialogs::DialogRunner* (*)();
-    m_module = platform::DynamicLibrary::Open(ModulePath());
+    m_module = platform::DynamicLibrary::Open(ModulePath(), true);
     CreateFn create =
         m_module ? reinterpret_cast<CreateFn>(m_module->Symbol("KolvaneCreateDialogRunner"))
                  : nullptr;

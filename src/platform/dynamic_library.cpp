@@ -9,13 +9,15 @@
 
 namespace kolvane::platform {
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& absolutePath) {
+std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& absolutePath,
+                                                     bool stayLoaded) {
   // Only absolute paths: a bare name would make the loader search its directories.
   if (absolutePath.empty() || absolutePath.front() != '/') {
     SetLastError(kErrorModNotFound);
     return nullptr;
   }
-  void* handle = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle =
+      dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL | (stayLoaded ? RTLD_NODELETE : 0));
   if (handle == nullptr) {
     SetLastError(kErrorModNotFound);
     return nullptr;

@@ -8,7 +8,10 @@ namespace kolvane::platform {
 // 126 when the library cannot be loaded, 127 when a symbol is missing.
 class DynamicLibrary {
  public:
-  static std::unique_ptr<DynamicLibrary> Open(const std::string& absolutePath);
+  // `stayLoaded`: the library is never unloaded, for libraries (such as a toolkit) whose global
+  // state cannot survive being unloaded and loaded again.
+  static std::unique_ptr<DynamicLibrary> Open(const std::string& absolutePath,
+                                              bool stayLoaded = false);
   ~DynamicLibrary();
   DynamicLibrary(const DynamicLibrary&) = delete;
   DynamicLibrary& operator=(const DynamicLibrary&) = delete;

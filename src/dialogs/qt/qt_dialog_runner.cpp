@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QThread>
 #include <atomic>
 #include <cstdio>
 #include <future>
+#include <thread>
 
 #include "dialogs/qt/account_confirm_window.h"
 #include "dialogs/qt/card_prompt_window.h"
@@ -40,7 +40,7 @@ class QtDialogRunner : public DialogRunner {
     CancelAll();
     std::lock_guard ask(m_askMutex);
     OnGui([] { QApplication::quit(); });
-    if (m_gui) m_gui->wait();
+    if (m_gui.joinable()) m_gui.join();
   }
 
   std::optional<size_t> ChooseReader(const std::vector<std::string>& readers) override {
@@ -139,12 +139,13 @@ class QtDialogRunner : public DialogRunner {
 
   // Asking thread, under m_askMutex.
   bool StartGui() {
-    if (!m_gui) {
+    if (!m_gui.joinable()) {
       std::promise<bool> ready;
       auto started = ready.get_future();
-      // A QThread, so that timers (caret blink, message boxes) work on it.
-      m_gui.reset(QThread::create([this, &ready] { GuiThread(ready); }));
-      m_gui->start();
+      // A plain thread that touches no Qt object before it creates the application, so Qt
+      // takes it for its main thread: the platform's events are delivered to that thread,
+      // never to the asking one, which only waits.
+      m_gui = std::thread([this, &ready] { GuiThread(ready); });
       m_available = started.get();
     }
     if (!m_available)
@@ -169,7 +170,7 @@ class QtDialogRunner : public DialogRunner {
 
   std::unique_ptr<RandomSource> m_random;
   std::mutex m_askMutex;
-  std::unique_ptr<QThread> m_gui;
+  std::thread m_gui;
   bool m_available = false;
   std::string m_why;
   std::atomic<bool> m_cancelled{false};

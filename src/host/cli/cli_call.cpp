@@ -58,6 +58,7 @@ int RunCall(int argc, char** argv) {
     object.CloseLoginSession();
   }
   std::printf("%s\n", reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  std::fflush(stdout);
   return 0;
 }
 

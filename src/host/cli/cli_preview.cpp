@@ -36,7 +36,7 @@ int RunPreview(int argc, char** argv) {
   }
   // Only the module beside the executable.
   const std::string path = platform::ExecutableDirectory() + "/" + dialogs::kQtModuleFileName;
-  auto module = platform::DynamicLibrary::Open(path);
+  auto module = platform::DynamicLibrary::Open(path, true);
   auto render = module ? reinterpret_cast<dialogs::RenderPreviewFunction>(
                              module->Symbol(dialogs::kRenderPreviewSymbol))
                        : nullptr;
