@@ -305,11 +305,7 @@ TEST_F(OperationTest, ACardPulledDuringThePinDialogFailsVerifyWithTheSystemText)
 TEST_F(OperationTest, CheckCardFalseWaitsForTheCardToBeReinserted) {
   StartHost({{{"dialog", "notice"}}, kPin, kConfirmOk, kPin});
   Send("GenerateTAC", {"0001", "0002", kGenTac, kConfirm, "822", wrappedKey, false});
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  RemoveCard(0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  InsertCard(0);
-  json r = Receive();
+  json r = ReinsertUntilAnswered();
   EXPECT_EQ(r["value"], 0) << r.dump();
   auto dialogs = DialogLog();
   ASSERT_FALSE(dialogs.empty());

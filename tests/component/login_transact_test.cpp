@@ -1,6 +1,8 @@
 // Login opens a session on the card; Transact runs one transaction on it and closes it.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "component/result_code.h"
@@ -67,11 +69,7 @@ TEST_F(OperationTest, AShortProcessingCodeLeavesTheSessionUsable) {
 TEST_F(OperationTest, LoginWithCheckCardWaitsForReinsertion) {
   StartHost({{{"dialog", "reinsert"}}, kPin});
   Send("Login", {wrappedKey, true});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  RemoveCard(0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  InsertCard(0);
-  json r = Receive();
+  json r = ReinsertUntilAnswered();
   EXPECT_EQ(r["value"], 0) << r.dump();
   auto dialogs = DialogLog();
   ASSERT_FALSE(dialogs.empty());
@@ -109,6 +107,98 @@ TEST_F(OperationTest, EndOfInputDuringADialogEndsTheOperationAndTheHost) {
   // What the host held on the card is gone with it.
   CardConnection probe(ReaderName(0));
   EXPECT_EQ(probe.Result(), SCARD_S_SUCCESS);
+}
+
+}  // namespace
+}  // namespace kolvane::test
+
+namespace kolvane::test {
+namespace {
+
+TEST_F(OperationTest, LoginChecksTheKeyAndTheLibraryBeforeAnyCardAccess) {
+  StartHost(json::array());
+  json odd = Call("Login", {wrappedKey.substr(1), false});
+  EXPECT_EQ(odd["value"], Code(RC_SESSION_KEY_FORMAT));
+  json absent = Call("Login", {nullptr, false});
+  EXPECT_EQ(absent["value"], Code(RC_SESSION_KEY_FORMAT));
+  EXPECT_TRUE(CardCommands().empty());
+  EXPECT_TRUE(DialogLog().empty());
+}
+
+TEST_F(OperationTest, ALibraryThatCannotBeLoadedGivesTheWin32Code) {
+  std::string settings = folder + "/nolib.conf";
+  {
+    std::ofstream out(settings);
+    out << "master_key = " << kMasterKey << "\nallowed_origins = https://bank.example\n"
+        << "pcsc_library = /nonexistent/libpcsclite.so.1\n";
+  }
+  std::filesystem::permissions(
+      settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  HostProcess nolib({{"KOLVANE_CONFIG", settings}, {"KOLVANE_TEST_UI", folder + "/none.json"}});
+  json o = nolib.Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
+  json r = nolib.Call(
+      {{"id", 2}, {"object", o["object"]}, {"call", "Login"}, {"args", {wrappedKey, false}}});
+  EXPECT_EQ(r["hresult"], 0);
+  EXPECT_EQ(r["value"], 126) << r.dump();
+  EXPECT_EQ(r["properties"]["ErrCode"], 126);
+}
+
+TEST_F(OperationTest, TransactWithoutLoginFailsAtTheCardCheck) {
+  StartHost(json::array());
+  // Both session key texts are empty, so the key check passes; the card check then fails. No
+  // operation of this process has bound the PC/SC library yet, so the binding itself answers.
+  json r = Call("Transact", {"0001", "0002", kGenTac, kConfirm, "822", "", false});
+  EXPECT_EQ(r["value"], Code(0x80100001)) << r.dump();  // SCARD_F_INTERNAL_ERROR
+  EXPECT_TRUE(DialogLog().empty());
+}
+
+TEST_F(OperationTest, ACardWhoseRecordWasNotReadAtLoginIsNotTheLoginsCard) {
+  StartHost(json::array({kPin}));
+  tools::Fault noFile;
+  noFile.command = *tools::CommandSelector::Parse("select-ef");
+  noFile.status = 0x6A82;
+  noFile.once = true;
+  Card(0).AddFault(noFile);
+  ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], 0);
+  EXPECT_EQ(Transact(wrappedKey)["value"], Code(RC_NOT_LOGIN_CARD));
+}
+
+TEST_F(OperationTest, ARefusedRecordInTransactIsNotTheLoginsCard) {
+  StartHost(json::array({kPin}));
+  ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], 0);
+  tools::Fault refuse;
+  refuse.command = *tools::CommandSelector::Parse("read-record");
+  refuse.status = 0x6A83;
+  Card(0).AddFault(refuse);
+  EXPECT_EQ(Transact(wrappedKey)["value"], Code(RC_NOT_LOGIN_CARD));
+  // Whatever the outcome, Transact closed the login session.
+  CardConnection probe(ReaderName(0));
+  EXPECT_EQ(probe.Result(), SCARD_S_SUCCESS);
+}
+
+TEST_F(OperationTest, TransactWithCheckCardAsksForReinsertionAfterTheConfirmation) {
+  StartHost(json::array({kPin, kConfirmOk, {{"dialog", "reinsert"}, {"cancel_after_ms", 300}}}));
+  ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], 0);
+  json r = Transact(wrappedKey, true);
+  EXPECT_EQ(r["value"], Code(RC_READER_CANCELLED)) << r.dump();
+  // The confirmation had been given: PCode and the card's data are set, the TAC is not.
+  EXPECT_EQ(r["properties"]["PCode"], "0001");
+  EXPECT_EQ(r["properties"]["TAC"], "");
+  auto dialogs = DialogLog();
+  ASSERT_EQ(dialogs.size(), 3u);
+  EXPECT_EQ(dialogs[2]["dialog"], "reinsert");
+  CardConnection probe(ReaderName(0));
+  EXPECT_EQ(probe.Result(), SCARD_S_SUCCESS);
+}
+
+TEST_F(OperationTest, ARefusedPinAtLoginKeepsNothingOfTheCard) {
+  StartHost(json::array({{{"dialog", "pin"}, {"digits", "999999"}}, {{"dialog", "message"}}}));
+  json r = Call("Login", {wrappedKey, false});
+  EXPECT_EQ(r["value"], Code(RC_PIN_VERIFY_FAILED));
+  auto dialogs = DialogLog();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[1]["text"], "晶片金融卡密碼驗證失敗             ");
+  EXPECT_EQ(Card(0).RemainingTries(), 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "security/bank_side.h"
 #include "security/hex.h"
@@ -67,6 +68,20 @@ void OperationTest::Send(const std::string& member, const json& args) {
 }
 
 json OperationTest::Receive() { return host->Receive(120000); }
+
+json OperationTest::ReinsertUntilAnswered() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    json early = host->Poll(500);
+    if (!early.is_null()) return early;
+    RemoveCard(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    InsertCard(0);
+    json reply = host->Poll(8000);
+    if (!reply.is_null()) return reply;
+  }
+  ADD_FAILURE() << "the operation never saw the card come back";
+  return nullptr;
+}
 
 json OperationTest::Call(const std::string& member, const json& args) {
   Send(member, args);

@@ -31,6 +31,9 @@ class OperationTest : public PcscTestBed {
                       const nlohmann::json& args = nlohmann::json::array());
   void Send(const std::string& member, const nlohmann::json& args);
   nlohmann::json Receive();
+  // Takes the card out and puts it back until the pending call answers: the operation may
+  // start watching only after a first quick swap.
+  nlohmann::json ReinsertUntilAnswered();
   nlohmann::json GenerateTac(bool checkCard = true, const std::string& genTac = kGenTac,
                              const std::string& confirm = kConfirm);
   nlohmann::json Transact(const std::string& key, bool checkCard = false);

@@ -84,34 +84,38 @@ void HostProcess::Send(const nlohmann::json& request) {
   SendRaw(frame + body);
 }
 
-nlohmann::json HostProcess::Receive(int timeoutMs) {
+bool HostProcess::ReadExactly(char* buf, size_t n, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  auto readExactly = [&](char* buf, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      deadline - std::chrono::steady_clock::now())
-                      .count();
-      if (left <= 0) return false;
-      pollfd p{m_out, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      ssize_t r = read(m_out, buf + got, n - got);
-      if (r <= 0) return false;
-      got += static_cast<size_t>(r);
-    }
-    return true;
-  };
-  uint32_t length = 0;
-  if (!readExactly(reinterpret_cast<char*>(&length), sizeof(length))) {
-    ADD_FAILURE() << "no reply from the host";
-    return nullptr;
+  size_t got = 0;
+  while (got < n) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) return false;
+    pollfd p{m_out, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    ssize_t r = read(m_out, buf + got, n - got);
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
   }
+  return true;
+}
+
+nlohmann::json HostProcess::Poll(int timeoutMs) {
+  uint32_t length = 0;
+  if (!ReadExactly(reinterpret_cast<char*>(&length), sizeof(length), timeoutMs)) return nullptr;
   std::string body(length, '\0');
-  if (!readExactly(body.data(), length)) {
+  if (!ReadExactly(body.data(), length, 60000)) {
     ADD_FAILURE() << "a reply was cut short";
     return nullptr;
   }
   return nlohmann::json::parse(body);
+}
+
+nlohmann::json HostProcess::Receive(int timeoutMs) {
+  nlohmann::json reply = Poll(timeoutMs);
+  if (reply.is_null()) ADD_FAILURE() << "no reply from the host";
+  return reply;
 }
 
 nlohmann::json HostProcess::Call(const nlohmann::json& request, int timeoutMs) {

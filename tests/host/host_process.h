@@ -20,6 +20,8 @@ class HostProcess {
   void Send(const nlohmann::json& request);
   // The next reply; fails the test (and returns null) when none comes within `timeoutMs`.
   nlohmann::json Receive(int timeoutMs = 60000);
+  // The next reply if one comes within `timeoutMs`, else null (no failure).
+  nlohmann::json Poll(int timeoutMs);
   nlohmann::json Call(const nlohmann::json& request, int timeoutMs = 60000);
   // Closes the host's input and waits for it to exit; returns its exit status.
   int CloseAndWait(int timeoutMs = 60000);
@@ -27,6 +29,8 @@ class HostProcess {
   static std::string HostPath();
 
  private:
+  bool ReadExactly(char* buf, size_t n, int timeoutMs);
+
   pid_t m_pid = -1;
   int m_in = -1;
   int m_out = -1;
