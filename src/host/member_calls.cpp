@@ -88,6 +88,14 @@ Invoke StringProperty(HRESULT (CVorn::*get)(std::u16string*) const) {
   };
 }
 
+Invoke LongProperty(HRESULT (CVorn::*get)(int32_t*) const) {
+  return [get](CVorn& o, const Args&, json& r) {
+    int32_t v = 0;
+    r["hresult"] = (o.*get)(&v);
+    r["value"] = v;
+  };
+}
+
 // An operation's reply also carries the properties as they stand after the call.
 void OperationReply(CVorn& o, HRESULT hr, bool wroteReturn, int32_t ret, json& r) {
   r["hresult"] = hr;
@@ -97,17 +105,24 @@ void OperationReply(CVorn& o, HRESULT hr, bool wroteReturn, int32_t ret, json& r
 
 constexpr int32_t kUnwritten = INT32_MIN;
 
+using TransactionMethod = HRESULT (CVorn::*)(const Bstr&, const Bstr&, const Bstr&, const Bstr&,
+                                             const Bstr&, const Bstr&, bool, int32_t*);
+const std::vector<Param> kTransactionParams = {Param::String, Param::String, Param::String,
+                                               Param::String, Param::String, Param::String,
+                                               Param::Bool};
+
+// GenerateTAC and Transact take the same eight parameters.
+Invoke Transaction(TransactionMethod method) {
+  return [method](CVorn& o, const Args& a, json& r) {
+    int32_t ret = kUnwritten;
+    HRESULT hr = (o.*method)(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), B(a, 6), &ret);
+    OperationReply(o, hr, hr == S_OK, ret, r);
+  };
+}
+
 const std::vector<Member>& Members() {
   static const std::vector<Member> members = {
-      {"GenerateTAC",
-       {Param::String, Param::String, Param::String, Param::String, Param::String, Param::String,
-        Param::Bool},
-       [](CVorn& o, const Args& a, json& r) {
-         int32_t ret = kUnwritten;
-         HRESULT hr =
-             o.GenerateTAC(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), B(a, 6), &ret);
-         OperationReply(o, hr, hr == S_OK, ret, r);
-       }},
+      {"GenerateTAC", kTransactionParams, Transaction(&CVorn::GenerateTAC)},
       {"Issuer", {}, StringProperty(&CVorn::get_Issuer)},
       {"Comment", {}, StringProperty(&CVorn::get_Comment)},
       {"OutAxno", {}, StringProperty(&CVorn::get_OutAxno)},
@@ -115,13 +130,7 @@ const std::vector<Member>& Members() {
       {"TAC", {}, StringProperty(&CVorn::get_TAC)},
       {"TACMAC", {}, StringProperty(&CVorn::get_TACMAC)},
       {"PCode", {}, StringProperty(&CVorn::get_PCode)},
-      {"ErrCode",
-       {},
-       [](CVorn& o, const Args&, json& r) {
-         int32_t v = 0;
-         r["hresult"] = o.get_ErrCode(&v);
-         r["value"] = v;
-       }},
+      {"ErrCode", {}, LongProperty(&CVorn::get_ErrCode)},
       {"GetErrMsg",
        {Param::Long},
        [](CVorn& o, const Args& a, json& r) {
@@ -129,13 +138,7 @@ const std::vector<Member>& Members() {
          r["hresult"] = o.GetErrMsg(L(a, 0), &v);
          r["value"] = Utf8(v);
        }},
-      {"FontColor",
-       {},
-       [](CVorn& o, const Args&, json& r) {
-         int32_t v = 0;
-         r["hresult"] = o.get_FontColor(&v);
-         r["value"] = v;
-       }},
+      {"FontColor", {}, LongProperty(&CVorn::get_FontColor)},
       {"FontColor",
        {Param::Long},
        [](CVorn& o, const Args& a, json& r) { r["hresult"] = o.put_FontColor(L(a, 0)); }},
@@ -155,15 +158,7 @@ const std::vector<Member>& Members() {
          HRESULT hr = o.Login(S(a, 0), B(a, 1), &ret);
          OperationReply(o, hr, hr == S_OK, ret, r);
        }},
-      {"Transact",
-       {Param::String, Param::String, Param::String, Param::String, Param::String, Param::String,
-        Param::Bool},
-       [](CVorn& o, const Args& a, json& r) {
-         int32_t ret = kUnwritten;
-         HRESULT hr =
-             o.Transact(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), B(a, 6), &ret);
-         OperationReply(o, hr, hr == S_OK, ret, r);
-       }},
+      {"Transact", kTransactionParams, Transaction(&CVorn::Transact)},
   };
   return members;
 }
