@@ -317,9 +317,12 @@ TEST_F(OperationTest, CheckCardFalseWaitsForTheCardToBeReinserted) {
 TEST_F(OperationTest, CancellingTheNoticeGivesReaderCancelled) {
   RemoveCard(0);
   StartHost({{{"dialog", "notice"}, {"cancel_after_ms", 300}}});
+  const int threadsBefore = host->ThreadCount();
   json r = GenerateTac(true);
   EXPECT_EQ(r["value"], Code(RC_READER_CANCELLED)) << r.dump();
   EXPECT_TRUE(CardCommands().empty());
+  // The notice's thread has ended before the operation returned.
+  EXPECT_EQ(host->ThreadCount(), threadsBefore);
 }
 
 }  // namespace

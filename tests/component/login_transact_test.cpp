@@ -80,8 +80,11 @@ TEST_F(OperationTest, LoginWithCheckCardWaitsForReinsertion) {
 
 TEST_F(OperationTest, CancellingTheReinsertPromptGivesReaderCancelled) {
   StartHost({{{"dialog", "reinsert"}, {"cancel_after_ms", 300}}});
+  const int threadsBefore = host->ThreadCount();
   EXPECT_EQ(Call("Login", {wrappedKey, true})["value"], Code(RC_READER_CANCELLED));
   EXPECT_TRUE(CardCommands().empty());
+  // The card watcher has ended with the prompt: the host runs the threads it ran before.
+  EXPECT_EQ(host->ThreadCount(), threadsBefore);
 }
 
 TEST_F(OperationTest, NoCardAsksToInsertOne) {

@@ -24,6 +24,17 @@ namespace kolvane::test {
 
 std::string HostProcess::HostPath() { return KOLVANE_HOST_PATH; }
 
+int HostProcess::ThreadCount() const {
+  std::error_code ec;
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(
+           "/proc/" + std::to_string(m_pid) + "/task", ec)) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
 HostProcess::HostProcess(const std::map<std::string, std::string>& env) {
   int toHost[2], fromHost[2];
   if (pipe(toHost) != 0 || pipe(fromHost) != 0) {

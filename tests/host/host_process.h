@@ -27,6 +27,8 @@ class HostProcess {
   int CloseAndWait(int timeoutMs = 60000);
 
   static std::string HostPath();
+  // The threads the host runs now.
+  int ThreadCount() const;
 
  private:
   bool ReadExactly(char* buf, size_t n, int timeoutMs);
