@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "security/hex.h"
 #include "transaction/text_scan.h"
 
 namespace kolvane::card {
@@ -15,7 +16,6 @@ constexpr std::string_view kNoAccount = "0000000000000000";
 
 void ParseAccountRecord(std::span<const uint8_t> record, const platform::CodePage& codePage,
                         AccountList& accounts, std::string& issuerBank, std::string& comment) {
-  static const char kHex[] = "0123456789ABCDEF";
   size_t at = 0;
   while (at + 1 < record.size() && record[at] != 0) {
     const uint8_t tag = record[at];
@@ -27,11 +27,7 @@ void ParseAccountRecord(std::span<const uint8_t> record, const platform::CodePag
     if (tag == kTagIssuerBank) {
       issuerBank = std::string(transaction::TrimWhiteSpace(value, &codePage));
     } else if (tag == kTagComment) {
-      comment.clear();
-      for (unsigned char c : value) {
-        comment.push_back(kHex[c >> 4]);
-        comment.push_back(kHex[c & 0xF]);
-      }
+      comment = security::BytesToHex(record.data() + valueAt, length);
     } else {
       std::string account(transaction::TrimWhiteSpace(value, &codePage));
       if (!account.empty() && account != kNoAccount) accounts.push_back(std::move(account));

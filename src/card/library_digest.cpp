@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/last_error.h"
+#include "security/hex.h"
 
 namespace kolvane::card {
 namespace {
@@ -65,13 +66,9 @@ LibraryDigest DigestLibraryFile(const std::string& path) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int mdLen = 0;
   if (EVP_DigestFinal_ex(ctx.get(), md, &mdLen) != 1) return Fail(kNteFail);
-  static const char kHex[] = "0123456789ABCDEF";
   LibraryDigest r;
   r.ok = true;
-  for (unsigned int i = 0; i < mdLen; ++i) {
-    r.hex.push_back(kHex[md[i] >> 4]);
-    r.hex.push_back(kHex[md[i] & 0xF]);
-  }
+  r.hex = security::BytesToHex(md, mdLen);
   return r;
 }
 
