@@ -43,9 +43,22 @@ ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
     if (!masterKey) Raise(NTE_NO_KEY);
     auto crypto = MakeSessionCrypto();
     crypto->ImportRawKey(*masterKey);
-    crypto->Decrypt(CRYPT_MODE_CBC, area.bytes.data(), n);
+    // Bad padding and a plaintext of the wrong length must look alike to the page: were they
+    // told apart, the page could decrypt any wrapped key a byte at a time (a padding oracle).
+    // So every failure of the unwrap itself gives one code and leaves the store unusable.
+    bool unwrapped = true;
+    try {
+      crypto->Decrypt(CRYPT_MODE_CBC, area.bytes.data(), n);
+    } catch (const ResultException&) {
+      unwrapped = false;
+    }
+    if (!unwrapped || n != kKeySize) {
+      SessionKeyStore::Instance().Replace(0, nullptr);
+      platform::SetLastError(RC_SESSION_KEY_LENGTH);
+      return RC_SESSION_KEY_LENGTH;
+    }
     SessionKeyStore::Instance().Replace(n, area.bytes.data());
-    return n == kKeySize ? RC_OK : RC_SESSION_KEY_LENGTH;
+    return RC_OK;
   } catch (const ResultException& e) {
     return e.code;
   }

@@ -13,8 +13,9 @@ namespace kolvane::security {
 inline constexpr size_t kMaxSessionKeyDigits = 520;
 
 // Unwraps the page's session key (hex of the key encrypted under the master key, CBC, zero IV,
-// PKCS#5) into the process-wide store. 0, RC_SESSION_KEY_FORMAT, RC_SESSION_KEY_LENGTH,
-// NTE_NO_KEY without a master key, or the crypto layer's code (NTE_BAD_DATA for bad padding).
+// PKCS#5) into the process-wide store. 0; RC_SESSION_KEY_FORMAT for text that is not even-length
+// hex of at most 520 digits (store kept); RC_SESSION_KEY_LENGTH for every failure of the unwrap
+// itself, bad padding included (store left unusable); NTE_NO_KEY without a master key.
 ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
                            const platform::CodePage& codePage,
                            const std::optional<platform::MasterKeyBytes>& masterKey);

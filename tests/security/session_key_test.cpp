@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
 
 #include "keys.h"
 #include "security/session_crypto.h"
@@ -67,12 +68,12 @@ TEST_F(SessionKeyCheck, ResultsAndStoreFollowTheText) {
       {"522 digits", Wide(std::string(522, '0')), true, RC_SESSION_KEY_FORMAT, Store::Kept},
       {"32 digits, 8-byte plaintext", Wide(test::Wrap(test::Sample(8))), true,
        RC_SESSION_KEY_LENGTH, Store::Unusable},
-      {"32 digits, bad padding", Wide(badPadding), true, NTE_BAD_DATA, Store::Kept},
+      {"32 digits, bad padding", Wide(badPadding), true, RC_SESSION_KEY_LENGTH, Store::Unusable},
       {"512 digits, 255-byte plaintext", Wide(test::Wrap(test::Sample(255))), true,
        RC_SESSION_KEY_LENGTH, Store::Unusable},
-      {"520 digits, not whole blocks", Wide(other + std::string(472, '0')), true, NTE_BAD_DATA,
-       Store::Kept},
-      {"empty", u"", true, NTE_BAD_DATA, Store::Kept},
+      {"520 digits, not whole blocks", Wide(other + std::string(472, '0')), true,
+       RC_SESSION_KEY_LENGTH, Store::Unusable},
+      {"empty", u"", true, RC_SESSION_KEY_LENGTH, Store::Unusable},
       {"no master key", Wide(other), false, NTE_NO_KEY, Store::Kept},
   };
   StoreFirstKey();
@@ -100,6 +101,34 @@ TEST_F(SessionKeyCheck, ResultsAndStoreFollowTheText) {
         break;
     }
   }
+}
+
+// The probes of a padding-oracle attack: every value of the byte that steers the last block's
+// padding. Whatever the padding turns out to be, the page learns nothing but "not a key".
+TEST_F(SessionKeyCheck, UnwrapFailuresCannotBeToldApart) {
+  const std::string wrapped = test::Wrap(test::Bytes(test::kOtherSessionHex));
+  const std::vector<uint8_t> cipher = test::Bytes(wrapped);
+  ASSERT_EQ(cipher.size(), 24u);
+  std::set<ResultCode> codes;
+  int accepted = 0;
+  for (int value = 0; value < 256; ++value) {
+    std::vector<uint8_t> probe = cipher;
+    probe[15] = static_cast<uint8_t>(value);  // last byte of the block before the last
+    for (size_t keep : {size_t{24}, size_t{16}}) {
+      SCOPED_TRACE(testing::Message() << "value " << value << ", " << keep << " bytes");
+      StoreFirstKey();
+      std::vector<uint8_t> sent(probe.begin(), probe.begin() + static_cast<long>(keep));
+      ResultCode rc = CheckSessionKey(Wide(BytesToHex(sent.data(), static_cast<uint32_t>(sent.size()))), *m_cp, test::Master());
+      if (rc == RC_OK) {
+        ++accepted;
+        continue;
+      }
+      codes.insert(rc);
+      EXPECT_EQ(Probe(), "code " + std::to_string(RC_SESSION_KEY_LENGTH));
+    }
+  }
+  EXPECT_EQ(codes, std::set<ResultCode>{RC_SESSION_KEY_LENGTH});
+  EXPECT_EQ(accepted, 1);  // only the untouched key
 }
 
 TEST_F(SessionKeyCheck, EncryptionIsFixedAndChainingShowsOnlyInCbc) {

@@ -205,10 +205,11 @@ TEST_F(Cli, KeyWrapsAndChecks) {
       {{"key", "check", "--master", kMaster, wrapped.substr(0, 47)}, 1, "0x8011000D\n", ""},
       {{"key", "check", "--master", kMaster, "0x" + wrapped.substr(2)}, 1, "0x8011000D\n", ""},
       {{"key", "check", "--master", kMaster, eightBytes}, 1, "0x8011000E\n", ""},
+      // Bad padding answers as a wrong length does: the component gives no padding oracle.
       {{"key", "check", "--master", kMaster, wrapped.substr(0, 32)},
        1,
-       "0x80090005\n",
-       "(0x80090005)"},
+       "0x8011000E\n",
+       "(0x8011000E)"},
   });
 }
 
