@@ -14,7 +14,6 @@ bool IsAmountText(std::string_view amount) {
   size_t points = std::count(amount.begin(), amount.end(), '.');
   if (amount.empty() || points > 1) return false;
   if (amount.size() > (points ? kMaxWithPoint : kMaxWithoutPoint)) return false;
-  if (points == 1 && amount.size() == 1) return false;
   return std::all_of(amount.begin(), amount.end(),
                      [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }

@@ -34,7 +34,7 @@ TEST(FormatAmount, GroupsAndRoundsToTwoDecimals) {
       {"12A3", ""},
       {"-5", ""},
       {" 5", ""},
-      {".", ""},
+      {".", "0.00"},  // a point alone is a number without digits: zero
       {"", ""},
   };
   for (const auto& c : cases) {
