@@ -4,7 +4,8 @@ namespace kolvane::platform {
 namespace {
 
 // The codes this component can meet: the Win32 and RPC codes it sets or passes on, every PC/SC
-// code of the PC/SC library, and the CryptoAPI codes its crypto layer reports. The component's
+// code of the PC/SC library, the CryptoAPI codes its crypto layer reports, and the two codes of
+// the object's own failures. The component's
 // own codes 0x8011000D and 0x8011000E deliberately have no text here.
 constexpr SystemMessageEntry kTable[] = {
     // Win32 and RPC
@@ -23,6 +24,8 @@ constexpr SystemMessageEntry kTable[] = {
     {0x00000057, "A parameter is not valid.\r\n", "參數無效。\r\n"},
     {0x0000007A, "The buffer given is too small for the data.\r\n",
      "提供的緩衝區太小，無法容納資料。\r\n"},
+    {0x000000EA, "More data is available than the area given can hold.\r\n",
+     "可用的資料超過所提供區域的容量。\r\n"},
     {0x0000007E, "The library module could not be found or loaded.\r\n",
      "找不到或無法載入程式庫模組。\r\n"},
     {0x0000007F, "The procedure could not be found in the library.\r\n",
@@ -31,6 +34,12 @@ constexpr SystemMessageEntry kTable[] = {
     {0x000006CB, "The UUID could not be created: no network address is available.\r\n",
      "無法建立 UUID：沒有可用的網路位址。\r\n"},
     {0x00000720, "The UUID is unique on this computer only.\r\n", "此 UUID 只在本電腦上唯一。\r\n"},
+    // What an operation reports when it fails in a way of its own (out of memory, an
+    // unexpected failure): these come from the object itself and need a text all the same.
+    {0x8000FFFF, "An unexpected failure ended the operation.\r\n",
+     "發生未預期的失敗，作業已中止。\r\n"},
+    {0x8007000E, "There is not enough memory to finish this operation.\r\n",
+     "記憶體不足，無法完成此作業。\r\n"},
 
     // PC/SC
     {0x80100001, "An internal consistency check of the smart card service failed.\r\n",

@@ -68,7 +68,9 @@ TEST(SystemTexts, EveryEntryIsWellFormedInBothLanguages) {
 }
 
 TEST(SystemTexts, KnowsEveryCodeTheComponentMeets) {
-  const uint32_t win32[] = {0, 2, 5, 8, 13, 87, 126, 127};
+  const uint32_t win32[] = {0, 2, 3, 5, 8, 13, 30, 87, 122, 126, 127, 234};
+  // What an operation reports for out of memory and for an unexpected failure.
+  const uint32_t own[] = {0x8007000E, 0x8000FFFF};
   const uint32_t crypto[] = {0x80090003, 0x80090004, 0x80090005,
                              0x8009000D, 0x8009000E, 0x80090020};
   // Every code the PC/SC library defines, by its own names.
@@ -136,6 +138,7 @@ TEST(SystemTexts, KnowsEveryCodeTheComponentMeets) {
   };
   std::vector<uint32_t> codes(std::begin(win32), std::end(win32));
   codes.insert(codes.end(), std::begin(crypto), std::end(crypto));
+  codes.insert(codes.end(), std::begin(own), std::end(own));
   for (LONG rv : pcsc) codes.push_back(PcscCode(rv));
   for (bool chinese : {false, true}) {
     auto texts = MakeSystemTexts(chinese);
