@@ -31,18 +31,24 @@ void PinEntryDialog::SetPrompt(const std::string& prompt) {
   if (!prompt.empty()) m_strPrompt = prompt;
 }
 
-void PinEntryDialog::DealDigits() {
+bool PinEntryDialog::DealDigits() {
   bool dealt[10] = {};
+  int draws = 0;
   for (int id : kDealOrder) {
     unsigned r;
     do {
-      r = m_random.Below(10) % 10;
+      // A source that keeps repeating itself would otherwise hold the dialog for ever.
+      if (++draws > kMaxDealDraws) return false;
+      std::optional<unsigned> drawn = m_random.Below(10);
+      if (!drawn) return false;
+      r = *drawn % 10;
     } while (dealt[r]);
     dealt[r] = true;
     for (auto& b : m_btnDigit) {
       if (b.Id() == id) b.SetDigit(static_cast<int>(r));
     }
   }
+  return true;
 }
 
 const PinDigitButton* PinEntryDialog::ButtonById(int id) const {

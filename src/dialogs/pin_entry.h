@@ -64,8 +64,15 @@ class PinEntryDialog {
   void SetPrompt(const std::string& prompt);
   const std::string& Prompt() const { return m_strPrompt; }
 
-  // Deals 0 to 9 onto the buttons in kDealOrder, each draw repeated until unused.
-  void DealDigits();
+  // Deals 0 to 9 onto the buttons in kDealOrder, each draw repeated until unused. False when
+  // the random source failed or kMaxDealDraws draws did not deal all ten: the keypad must then
+  // not be shown.
+  [[nodiscard]] bool DealDigits();
+  // A fair source deals the ten digits in about 29 draws; 1000 fail with a chance of 1e-40.
+  static constexpr int kMaxDealDraws = 1000;
+  // What a runner says on standard error when the keypad could not be dealt.
+  static constexpr char kDealFailedNote[] =
+      "kolvane: the system random source failed; the PIN keypad is not shown\n";
   const std::array<PinDigitButton, 10>& Buttons() const { return m_btnDigit; }
   const PinDigitButton* ButtonById(int id) const;
   // The first button in deal order carrying `d`; null when none does.

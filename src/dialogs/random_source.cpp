@@ -1,19 +1,41 @@
 #include "dialogs/random_source.h"
 
-#include <random>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdint>
 
 namespace kolvane::dialogs {
 namespace {
 
+// Bounds that a working kernel source never reaches: a uniform draw below n rejects less than
+// half of its words, and getrandom of 4 bytes is interrupted only by signals.
+constexpr int kMaxWords = 64;
+constexpr int kMaxInterruptions = 16;
+
+bool ReadWord(uint32_t& word) {
+  for (int tries = 0; tries < kMaxInterruptions; ++tries) {
+    ssize_t got = getrandom(&word, sizeof word, 0);
+    if (got == static_cast<ssize_t>(sizeof word)) return true;
+    if (got < 0 && errno != EINTR) return false;
+  }
+  return false;
+}
+
 class SystemRandomSource : public RandomSource {
  public:
-  unsigned Below(unsigned n) override {
-    std::uniform_int_distribution<unsigned> draw(0, n - 1);
-    return draw(m_device);
+  std::optional<unsigned> Below(unsigned n) override {
+    if (n == 0) return std::nullopt;
+    // Words at or above the last whole multiple of n would favour the small results.
+    const uint64_t range = uint64_t{1} << 32;
+    const uint64_t limit = range - range % n;
+    for (int i = 0; i < kMaxWords; ++i) {
+      uint32_t word = 0;
+      if (!ReadWord(word)) return std::nullopt;
+      if (word < limit) return static_cast<unsigned>(word % n);
+    }
+    return std::nullopt;
   }
-
- private:
-  std::random_device m_device;  // the system source (getrandom) on every libstdc++ target here
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 
 namespace kolvane::dialogs {
 
@@ -7,11 +8,12 @@ namespace kolvane::dialogs {
 class RandomSource {
  public:
   virtual ~RandomSource() = default;
-  // A uniformly drawn number from 0 to n - 1 (n > 0).
-  virtual unsigned Below(unsigned n) = 0;
+  // A uniformly drawn number from 0 to n - 1; nullopt when n is 0 or the source failed.
+  virtual std::optional<unsigned> Below(unsigned n) = 0;
 };
 
-// The system's random source, so that nobody can recompute a layout from the time it was dealt.
+// The kernel's random source (getrandom), so that nobody can recompute a layout from the time
+// it was dealt or from the state of a user-space generator.
 std::unique_ptr<RandomSource> MakeSystemRandomSource();
 
 }  // namespace kolvane::dialogs

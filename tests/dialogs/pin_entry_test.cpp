@@ -14,7 +14,8 @@ namespace {
 class QueuedRandom : public RandomSource {
  public:
   explicit QueuedRandom(std::vector<unsigned> draws) : m_draws(draws.begin(), draws.end()) {}
-  unsigned Below(unsigned) override {
+  std::optional<unsigned> Below(unsigned) override {
+    if (m_draws.empty()) return std::nullopt;  // the source failed
     unsigned r = m_draws.front();
     m_draws.pop_front();
     return r;
@@ -27,7 +28,7 @@ class QueuedRandom : public RandomSource {
 // Keys as a test sees them: which digit each asterisk stands for, through the model's own edit
 // bookkeeping (length and caret kept like an edit control would).
 struct Keypad {
-  explicit Keypad(RandomSource& random) : dialog(random) { dialog.DealDigits(); }
+  explicit Keypad(RandomSource& random) : dialog(random) { EXPECT_TRUE(dialog.DealDigits()); }
   PinEntryDialog dialog;
   int length = 0;
   int selStart = 0, selEnd = 0;
@@ -85,7 +86,7 @@ TEST(PinDeal, DrawsInDealOrderAndRedrawsUsedDigits) {
   // 3 for 1011; 3 again is redrawn as 7 for 1002; then the rest in order.
   QueuedRandom random({3, 3, 7, 0, 1, 2, 4, 5, 6, 8, 9});
   PinEntryDialog dialog(random);
-  dialog.DealDigits();
+  ASSERT_TRUE(dialog.DealDigits());
   const std::array<int, 10> expected = {3, 7, 0, 1, 2, 4, 5, 6, 8, 9};
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(dialog.ButtonById(PinEntryDialog::kDealOrder[i])->GetDigit(), expected[i]);
@@ -93,12 +94,49 @@ TEST(PinDeal, DrawsInDealOrderAndRedrawsUsedDigits) {
   EXPECT_EQ(dialog.FindDigitButton(3)->Id(), 1011);
 }
 
+// Answers the same number for ever, as a broken source might.
+class StuckRandom : public RandomSource {
+ public:
+  std::optional<unsigned> Below(unsigned) override {
+    ++draws;
+    return 4;
+  }
+  int draws = 0;
+};
+
+TEST(PinDeal, ASourceThatFailsOrRepeatsEndsTheDealInsteadOfLooping) {
+  StuckRandom stuck;
+  PinEntryDialog repeated(stuck);
+  EXPECT_FALSE(repeated.DealDigits());
+  EXPECT_EQ(stuck.draws, PinEntryDialog::kMaxDealDraws);
+
+  QueuedRandom failing({3, 7, 0});  // fails on the fourth draw
+  PinEntryDialog failed(failing);
+  EXPECT_FALSE(failed.DealDigits());
+}
+
+TEST(SystemRandom, DrawsBelowTheBoundAndRefusesZero) {
+  auto random = MakeSystemRandomSource();
+  EXPECT_EQ(random->Below(0), std::nullopt);
+  EXPECT_EQ(random->Below(1), 0u);
+  // A bound that is no power of two, where a plain modulo would favour the small results.
+  constexpr unsigned kBound = 3;
+  int counts[kBound] = {};
+  for (int i = 0; i < 30000; ++i) {
+    std::optional<unsigned> r = random->Below(kBound);
+    ASSERT_TRUE(r.has_value());
+    ASSERT_LT(*r, kBound);
+    ++counts[*r];
+  }
+  for (int c : counts) EXPECT_NEAR(c, 10000, 600);  // 7 standard deviations
+}
+
 TEST(PinDeal, EveryDigitOnceAndLayoutsIndependent) {
   auto random = MakeSystemRandomSource();
   std::vector<std::array<int, 10>> layouts;
   for (int run = 0; run < 2; ++run) {
     PinEntryDialog dialog(*random);
-    dialog.DealDigits();
+    ASSERT_TRUE(dialog.DealDigits());
     std::array<int, 10> seen{}, layout{};
     for (size_t i = 0; i < 10; ++i) {
       layout[i] = dialog.Buttons()[i].GetDigit();
@@ -117,7 +155,7 @@ TEST(PinDeal, EachDigitLandsOnEachButtonEvenly) {
   int counts[10][10] = {};
   for (int n = 0; n < kDeals; ++n) {
     PinEntryDialog dialog(*random);
-    dialog.DealDigits();
+    ASSERT_TRUE(dialog.DealDigits());
     for (size_t b = 0; b < 10; ++b) ++counts[b][dialog.Buttons()[b].GetDigit()];
   }
   // 81 degrees of freedom: mean 81, sd ~12.7; 200 is beyond 9 sd for a fair shuffle.
@@ -191,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PinKeys, OnlyMaskedDigitsCount) {
   auto random = MakeSystemRandomSource();
   PinEntryDialog dialog(*random);
-  dialog.DealDigits();
+  ASSERT_TRUE(dialog.DealDigits());
   for (uint32_t plain = '0'; plain <= '9'; ++plain) {
     dialog.HandleKeyChar(plain, {0, 0, 0});
     EXPECT_EQ(dialog.Ok(1), PinEntryDialog::OkResult::TooShort);
@@ -208,7 +246,7 @@ TEST(PinKeys, OnlyMaskedDigitsCount) {
 TEST(PinKeys, LettersAndPunctuationAreDropped) {
   auto random = MakeSystemRandomSource();
   PinEntryDialog dialog(*random);
-  dialog.DealDigits();
+  ASSERT_TRUE(dialog.DealDigits());
   for (char32_t ch : {U'a', U'Z', U' ', U'*', U'.', U'\t', U'中', U'\r', U'\x1b'}) {
     EXPECT_EQ(dialog.FilterChar(ch, {0, 0, 0}), EditAction::Discard);
   }

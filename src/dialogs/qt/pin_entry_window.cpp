@@ -13,7 +13,7 @@ PinEntryWindow::PinEntryWindow(const std::string& prompt, RandomSource& random)
     : DialogWindow(PinEntryTemplate()), m_model(random) {
   m_model.SetPrompt(prompt);
   AddLabel(PinPromptLabel(m_model.Prompt()));
-  m_model.DealDigits();
+  m_dealt = m_model.DealDigits();
   m_edit = new PinEdit(m_model, this);
   m_edit->setObjectName(QStringLiteral("pinEdit"));
   Place(m_edit, kIdPinEdit);

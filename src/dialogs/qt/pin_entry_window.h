@@ -16,6 +16,8 @@ class PinEntryWindow : public DialogWindow {
   // After the dialog was accepted.
   void GetPinBlock(PinBlock& out) const { m_model.GetPinBlock(out); }
   PinEdit* Edit() const { return m_edit; }
+  // False when the keypad could not be dealt: the window must not be shown.
+  bool Dealt() const { return m_dealt; }
   // The key showing `digit`.
   PinDigitButtonWidget* KeyShowing(int digit) const;
 
@@ -29,6 +31,7 @@ class PinEntryWindow : public DialogWindow {
   void WarnTooShort();
 
   PinEntryDialog m_model;
+  bool m_dealt = false;
   PinEdit* m_edit;
   std::vector<PinDigitButtonWidget*> m_keys;
 };

@@ -53,6 +53,11 @@ class QtDialogRunner : public DialogRunner {
   bool EnterPin(const std::string& prompt, PinBlock& block) override {
     return Ask<bool>(false, [&](auto finish) {
       auto* w = new PinEntryWindow(prompt, *m_random);
+      if (!w->Dealt()) {
+        delete w;
+        std::fputs(PinEntryDialog::kDealFailedNote, stderr);
+        return finish(false);
+      }
       Open(w, [w, &block, finish](int result) {
         if (result == QDialog::Accepted) w->GetPinBlock(block);
         finish(result == QDialog::Accepted);

@@ -57,8 +57,13 @@ class ScriptedDialogRunner : public DialogRunner {
   bool EnterPin(const std::string& prompt, PinBlock& block) override {
     PinEntryDialog dialog(*m_random);
     dialog.SetPrompt(prompt);
-    dialog.DealDigits();
     json line = {{"prompt", dialog.Prompt()}};
+    if (!dialog.DealDigits()) {
+      std::fputs(PinEntryDialog::kDealFailedNote, stderr);
+      line["error"] = "random source failed";
+      Log("pin", false, line);
+      return false;
+    }
     auto step = TakeStep("pin", line);
     bool ok = false;
     if (step && !Cancels(*step)) {
