@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/cp950_code_page.h"
+
 namespace kolvane::platform {
 namespace {
 
@@ -136,6 +138,9 @@ class IconvCodePage final : public CodePage {
 }  // namespace
 
 std::unique_ptr<CodePage> MakeCodePage(int number) {
+  // The C library's CP950 lacks the user-defined ranges (rare name characters) and the
+  // platform's best-fit mappings; the platform's own table is built in.
+  if (number == 950) return MakeCp950CodePage();
   std::string name = IconvName(number);
   Iconv probe(name, "UTF-16LE");
   if (!probe.Ok()) return nullptr;

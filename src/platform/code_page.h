@@ -18,7 +18,8 @@ class CodePage {
   virtual bool IsLeadByte(unsigned char byte) const = 0;
 };
 
-// A code page converted with iconv; nullptr when iconv does not know it.
+// Code page 950 from the platform's table, any other code page converted with iconv; nullptr
+// when iconv does not know it.
 std::unique_ptr<CodePage> MakeCodePage(int number);
 
 }  // namespace kolvane::platform

@@ -45,17 +45,35 @@ TEST_F(CodePage950, InvalidBytesBecomeQuestionMarks) {
     std::string in;
     std::u16string out;
   } cases[] = {
-      {"A\xA4", u"A?"},  // lead byte cut off at the end
-      {"\xFF"
-       "B",
-       u"?B"},             // never a valid byte
-      {"\xA4 |", u"? |"},  // a byte below 0x40 is no trail byte and stays
-      {"\xFE\xFE"
+      {"A\xA4", u"A?"},        // lead byte cut off at the end
+      {"\x81\x7F", u"?\x7F"},  // 0x7F is no trail byte and stays
+      {"\xA4 |", u"? |"},      // a byte below 0x40 is no trail byte and stays
+      {"\xA3\xFE"
        "C",
-       u"?C"},  // a pair outside the table is one character
+       u"?C"},  // an unassigned pair is one character
       {"\xA4\xA4\xA4", u"中?"},
   };
   for (const auto& c : cases) EXPECT_EQ(m_cp->ToUtf16(c.in), c.out) << c.in;
+}
+
+// The user-defined ranges (used in Taiwan for rare characters of names) map to the private use
+// area both ways, and the platform's singles and best-fit mappings hold.
+TEST_F(CodePage950, UserDefinedRangesAndPlatformMappings) {
+  struct Case {
+    std::u16string text;
+    std::string bytes;
+  } roundTrips[] = {
+      {u"\uE000", "\xFA\x40"}, {u"\uE310", "\xFE\xFE"}, {u"\uE311", "\x8E\x40"},
+      {u"\uF6B1", "\xC6\xA1"}, {u"\uF848", "\xC8\xFE"}, {u"\u20AC", "\xA3\xE1"},
+      {u"\uF8F8", "\xFF"},     {u"\u0080", "\x80"},
+  };
+  for (const auto& c : roundTrips) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(m_cp->FromUtf16(c.text), c.bytes);
+    EXPECT_EQ(m_cp->ToUtf16(c.bytes), c.text);
+  }
+  EXPECT_EQ(m_cp->FromUtf16(u"\uF849"), "?");         // just past the user-defined area
+  EXPECT_EQ(m_cp->FromUtf16(u"\u00A2"), "\xA2\x46");  // best fit: the full-width cent sign
 }
 
 TEST_F(CodePage950, LeadBytesAre81ToFE) {
