@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     session.ReleaseAll();
     if (status != 0) {
       // The browser is gone but input may stay open: leave without waiting for the reader.
+      queue.Abandon();
       std::fflush(stderr);
       _exit(status);
     }

@@ -35,6 +35,8 @@ class RequestQueue {
 
   // The next frame (status Ok); status End once input has ended and every frame was taken.
   Item Next();
+  // For a host that leaves before its input ends: the reading thread is left to the exit.
+  void Abandon() { m_reader.detach(); }
 
  private:
   void ReadLoop();

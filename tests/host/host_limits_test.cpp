@@ -127,7 +127,9 @@ TEST(HostOutput, APeerThatNeverReadsHoldsTheHostToBoundedInput) {
     }
     allTaken = true;
   });
-  // Until the host stops taking input (or takes it all).
+  // The first reply has begun: the serving thread is in its write. Then until the host stops
+  // taking input (or takes it all).
+  EXPECT_TRUE(host.OutputPending(60000));
   size_t seen = 0;
   auto lastProgress = std::chrono::steady_clock::now();
   for (auto deadline = lastProgress + 60s;
@@ -142,9 +144,12 @@ TEST(HostOutput, APeerThatNeverReadsHoldsTheHostToBoundedInput) {
   EXPECT_FALSE(allTaken) << "the host took all 41 MB without writing a reply";
   // 1 MB served, 8 MiB waiting, one frame refused, and what the pipes hold.
   EXPECT_LT(taken.load(), size_t{12} * 1024 * 1024);
+  // The host sees its write fail and leaves; that ends the sender's write too.
   host.CloseOutput();
-  EXPECT_EQ(host.CloseAndWait(10000), 1);
+  const int status = host.Wait(20000);
+  if (status == -1) host.Kill();
   sender.join();
+  EXPECT_EQ(status, 1);
 }
 
 TEST(HostOutput, AClosedOutputEndsTheHostWithStatusOne) {

@@ -198,6 +198,10 @@ int HostProcess::CloseAndWait(int timeoutMs) {
     close(m_in);
     m_in = -1;
   }
+  return Wait(timeoutMs);
+}
+
+int HostProcess::Wait(int timeoutMs) {
   if (m_pid <= 0) return -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -210,6 +214,18 @@ int HostProcess::CloseAndWait(int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return -1;
+}
+
+void HostProcess::Kill() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGKILL);
+  waitpid(m_pid, nullptr, 0);
+  m_pid = -1;
+}
+
+bool HostProcess::OutputPending(int timeoutMs) {
+  pollfd p{m_out, POLLIN, 0};
+  return poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN);
 }
 
 SettingsFile::SettingsFile(const std::string& content) {

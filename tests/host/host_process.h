@@ -48,6 +48,11 @@ class HostProcess {
   nlohmann::json Call(const nlohmann::json& request, int timeoutMs = 60000);
   // Closes the host's input and waits for it to exit; returns its exit status.
   int CloseAndWait(int timeoutMs = 60000);
+  // Waits for the host to exit (its input left as it is): its exit status, or -1 if it did not.
+  int Wait(int timeoutMs);
+  void Kill();
+  // True once the host has written something the test has not read yet.
+  bool OutputPending(int timeoutMs);
 
   static std::string HostPath();
   // The threads the host runs now.
