@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/last_error.h"
+#include "platform/trusted_file.h"
 #include "security/hex.h"
 
 namespace kolvane::card {
@@ -51,8 +52,15 @@ LibraryDigest Fail(uint32_t code) {
 LibraryDigest DigestLibraryFile(const std::string& path) {
   std::unique_ptr<EVP_MD_CTX, DigestFree> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) return Fail(kNteFail);
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  // Only a regular file that can be trusted: a device such as /dev/zero would never end.
+  platform::TrustedFile checked = platform::OpenTrustedFile(path);
+  if (checked.outcome != platform::TrustedFile::Outcome::Opened) {
+    platform::ReportRefusal(checked);
+    return Fail(OpenError(checked.error));
+  }
+  std::unique_ptr<FILE, FileCloser> file(fdopen(checked.fd.Get(), "rb"));
   if (!file) return Fail(OpenError(errno));
+  checked.fd.Release();
   unsigned char block[kBlockSize];
   for (;;) {
     size_t n = std::fread(block, 1, sizeof(block), file.get());

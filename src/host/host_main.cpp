@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,8 +8,10 @@
 #include "card/winscard_binding.h"
 #include "host/dialog_runner_choice.h"
 #include "host/host_session.h"
+#include "host/reply_writer.h"
 #include "host/request_queue.h"
 #include "platform/code_page.h"
+#include "platform/core_dumps.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
 
@@ -36,6 +39,9 @@ int main(int argc, char** argv) {
     }
   }
   using namespace kolvane;
+  platform::DisableCoreDumps();
+  // A reader that went away makes a write fail, which ends the host after releasing its objects.
+  std::signal(SIGPIPE, SIG_IGN);
   platform::Settings settings;
   std::string settingsError;
   if (!platform::LoadSettings(settings, settingsError)) {
@@ -52,24 +58,24 @@ int main(int argc, char** argv) {
                            card::WinSCardBinding::Process()};
   int status = 0;
   {
-    host::HostSession session(env, settingsError);
+    host::HostSession session(env, !settingsError.empty());
+    host::ReplyWriter out(STDOUT_FILENO);
     // End of input ends any open dialog as cancelled; the operation then runs its end steps.
-    host::RequestQueue queue(STDIN_FILENO, [&] { dialogs->CancelAll(); });
+    host::RequestQueue queue(
+        STDIN_FILENO, [&] { dialogs->CancelAll(); },
+        [&](const host::RequestQueue::Item& refused) {
+          return out.Write(host::HostSession::Refusal(refused));
+        });
     for (;;) {
       host::RequestQueue::Item item = queue.Next();
       if (item.status == host::FrameStatus::End) break;
-      nlohmann::json reply = item.status == host::FrameStatus::TooLarge
-                                 ? host::HostSession::FrameTooLarge()
-                                 : session.Handle(item.frame);
-      if (!host::WriteFrame(STDOUT_FILENO,
-                            reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))) {
-        status = 1;
-        break;
-      }
+      if (!out.Write(session.Handle(item.frame))) break;
     }
+    if (out.Gone()) status = 1;
     session.ReleaseAll();
     if (status != 0) {
       // The browser is gone but input may stay open: leave without waiting for the reader.
+      queue.Abandon();
       std::fflush(stderr);
       _exit(status);
     }

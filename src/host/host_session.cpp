@@ -11,8 +11,19 @@ json ErrorReply(const json& id, const std::string& code, const std::string& mess
   return json{{"id", id}, {"error", {{"code", code}, {"message", message}}}};
 }
 
-HostSession::HostSession(const ComponentEnvironment& env, std::string settingsError)
-    : m_env(env), m_settingsError(std::move(settingsError)) {}
+namespace {
+
+// The request's integer "id", else null.
+json IdOf(const json& request) {
+  if (!request.is_object()) return nullptr;
+  auto it = request.find("id");
+  return it != request.end() && it->is_number_integer() ? *it : json(nullptr);
+}
+
+}  // namespace
+
+HostSession::HostSession(const ComponentEnvironment& env, bool settingsInvalid)
+    : m_env(env), m_settingsInvalid(settingsInvalid) {}
 
 HostSession::~HostSession() { ReleaseAll(); }
 
@@ -21,20 +32,24 @@ void HostSession::ReleaseAll() {
   m_objects.clear();
 }
 
-json HostSession::FrameTooLarge() {
-  return ErrorReply(nullptr, "frame-too-large", "a message may hold at most 1 MiB");
+json HostSession::Refusal(const RequestQueue::Item& item) {
+  if (item.status == FrameStatus::TooLarge)
+    return ErrorReply(nullptr, "frame-too-large", "a message may hold at most 1 MiB");
+  return ErrorReply(IdOf(json::parse(item.frame, nullptr, false)), "busy",
+                    std::to_string(RequestQueue::kMaxWaitingFrames) + " requests or " +
+                        std::to_string(RequestQueue::kMaxWaitingBytes >> 20) +
+                        " MiB are waiting; send the request again later");
 }
 
 json HostSession::Handle(const std::string& frame) {
   json request = json::parse(frame, nullptr, false);
   if (request.is_discarded()) return ErrorReply(nullptr, "malformed-json", "not a JSON text");
   if (!request.is_object()) return ErrorReply(nullptr, "bad-request", "a request is a JSON object");
-  json id = nullptr;
-  if (auto it = request.find("id"); it != request.end() && it->is_number_integer())
-    id = *it;
-  else
-    return ErrorReply(nullptr, "bad-request", "\"id\" must be an integer");
-  if (!m_settingsError.empty()) return ErrorReply(id, "settings-invalid", m_settingsError);
+  json id = IdOf(request);
+  if (id.is_null()) return ErrorReply(nullptr, "bad-request", "\"id\" must be an integer");
+  if (m_settingsInvalid)
+    return ErrorReply(id, "settings-invalid",
+                      "the host's settings cannot be used; its standard error says why");
   return Serve(request, id);
 }
 
@@ -54,6 +69,10 @@ json HostSession::Serve(const json& request, const json& id) {
       return ErrorReply(
           id, "origin-not-allowed",
           "the origin '" + origin->get<std::string>() + "' may not create the object");
+    if (m_objects.size() >= kMaxObjects)
+      return ErrorReply(id, "too-many-objects",
+                        "a connection holds at most " + std::to_string(kMaxObjects) +
+                            " objects; release one first");
     const int64_t handle = m_nextObject++;
     m_objects.emplace(handle, std::make_unique<CVorn>(m_env));
     return json{{"id", id}, {"object", handle}};

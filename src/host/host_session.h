@@ -6,20 +6,25 @@
 #include <string>
 
 #include "component/vorn.h"
+#include "host/request_queue.h"
 
 namespace kolvane::host {
 
 // The objects of one browser connection and the requests that reach them, served one at a time.
 class HostSession {
  public:
-  // `settingsError` non-empty: the settings could not be read and every request gets that error.
-  HostSession(const ComponentEnvironment& env, std::string settingsError);
+  // The most objects one connection may hold at a time.
+  static constexpr size_t kMaxObjects = 256;
+
+  // `settingsInvalid`: the settings could not be read and every request gets settings-invalid,
+  // with a fixed message (the reason is for the host's standard error only).
+  HostSession(const ComponentEnvironment& env, bool settingsInvalid);
   ~HostSession();
 
   // One request frame in, one reply out.
   nlohmann::json Handle(const std::string& frame);
-  // The reply to a frame over the size limit.
-  static nlohmann::json FrameTooLarge();
+  // The reply to a frame that the request queue does not take: frame-too-large, or busy.
+  static nlohmann::json Refusal(const RequestQueue::Item& item);
   // Releases every object, closing what it holds on the card.
   void ReleaseAll();
 
@@ -27,7 +32,7 @@ class HostSession {
   nlohmann::json Serve(const nlohmann::json& request, const nlohmann::json& id);
 
   const ComponentEnvironment m_env;
-  std::string m_settingsError;
+  bool m_settingsInvalid;
   std::map<int64_t, std::unique_ptr<CVorn>> m_objects;
   int64_t m_nextObject = 1;
 };

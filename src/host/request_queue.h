@@ -1,5 +1,6 @@
 #pragma once
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -11,31 +12,44 @@
 namespace kolvane::host {
 
 // Reads frames on its own thread so that end of input is seen while an operation runs (and
-// can end its dialogs); the serving thread takes the frames one at a time, in order.
+// can end its dialogs); the serving thread takes the frames one at a time, in order. What waits
+// is bounded: a frame beyond the bounds, or over the size limit, is not queued but answered at
+// once on the reading thread, ahead of the replies to the frames waiting.
 class RequestQueue {
  public:
+  static constexpr size_t kMaxWaitingFrames = 16;
+  static constexpr size_t kMaxWaitingBytes = 8 * 1024 * 1024;
+
   struct Item {
     FrameStatus status;
     std::string frame;
   };
 
-  // `onEnd` runs on the reading thread when input ends.
-  RequestQueue(int fd, std::function<void()> onEnd);
+  // `onEnd` runs on the reading thread when input ends. `refuse` answers a frame that is not
+  // queued (status TooLarge, or Ok when the bounds are reached); false from it means the output
+  // is gone, and reading ends as at end of input.
+  RequestQueue(int fd, std::function<void()> onEnd, std::function<bool(const Item&)> refuse);
   ~RequestQueue();
   RequestQueue(const RequestQueue&) = delete;
   RequestQueue& operator=(const RequestQueue&) = delete;
 
-  // The next frame; status End once input has ended and every frame was taken.
+  // The next frame (status Ok); status End once input has ended and every frame was taken.
   Item Next();
+  // For a host that leaves before its input ends: the reading thread is left to the exit.
+  void Abandon() { m_reader.detach(); }
 
  private:
   void ReadLoop();
+  // False when the bounds leave no room for the item.
+  bool Enqueue(Item& item);
 
   int m_fd;
   std::function<void()> m_onEnd;
+  std::function<bool(const Item&)> m_refuse;
   std::mutex m_mutex;
   std::condition_variable m_ready;
   std::deque<Item> m_items;
+  size_t m_waitingBytes = 0;
   bool m_ended = false;
   std::thread m_reader;
 };

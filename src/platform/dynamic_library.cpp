@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "platform/last_error.h"
+#include "platform/trusted_file.h"
 
 namespace kolvane::platform {
 
@@ -16,8 +17,17 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& absolute
     SetLastError(kErrorModNotFound);
     return nullptr;
   }
+  // Code that someone else could have written or put there is never run.
+  TrustedFile file = OpenTrustedFile(absolutePath);
+  if (file.outcome != TrustedFile::Outcome::Opened) {
+    ReportRefusal(file);
+    SetLastError(kErrorModNotFound);
+    return nullptr;
+  }
+  // Every folder on the resolved path is the user's or root's, so nobody else can put another
+  // file there between the check and the load.
   void* handle =
-      dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL | (stayLoaded ? RTLD_NODELETE : 0));
+      dlopen(file.path.c_str(), RTLD_NOW | RTLD_LOCAL | (stayLoaded ? RTLD_NODELETE : 0));
   if (handle == nullptr) {
     SetLastError(kErrorModNotFound);
     return nullptr;

@@ -4,8 +4,9 @@
 
 namespace kolvane::platform {
 
-// A shared library loaded by absolute path. Failures leave the Win32 code in the last error:
-// 126 when the library cannot be loaded, 127 when a symbol is missing.
+// A shared library loaded by absolute path, only when it can be trusted as OpenTrustedFile
+// says (a refusal is said on standard error). Failures leave the Win32 code in the last error:
+// 126 when the library cannot be loaded or is refused, 127 when a symbol is missing.
 class DynamicLibrary {
  public:
   // `stayLoaded`: the library is never unloaded, for libraries (such as a toolkit) whose global

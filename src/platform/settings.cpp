@@ -1,17 +1,18 @@
 #include "platform/settings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "platform/code_page.h"
+#include "platform/trusted_file.h"
 
 #ifndef KOLVANE_MULTIARCH
 #define KOLVANE_MULTIARCH "x86_64-linux-gnu"
@@ -19,6 +20,9 @@
 
 namespace kolvane::platform {
 namespace {
+
+// Far above what four keys need; a bound keeps a wrong path (a log, an image) from being read.
+constexpr size_t kMaxSettingsSize = 64 * 1024;
 
 std::string_view Trim(std::string_view s) {
   const char* ws = " \t\r\n\v\f";
@@ -108,51 +112,51 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
   out.file = path;
   out.pcscLibrary = DefaultPcscLibrary();
 
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return true;  // no file: every key keeps its default
-    error = path + ": cannot be read";
-    return false;
-  }
+  TrustedFile file = OpenTrustedFile(path);
+  if (file.outcome == TrustedFile::Outcome::Missing) return true;  // every key keeps its default
   out.fileFound = true;
-  if (!S_ISREG(st.st_mode)) {
-    error = path + ": refused: not a regular file";
+  if (file.outcome == TrustedFile::Outcome::Refused) {
+    error = file.reason;
     return false;
   }
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-    error = path + ": refused: the file is writable by others than its owner";
-    return false;
-  }
-  // The stream reads through a buffer of ours so that the master key's text can be wiped.
-  std::array<char, 4096> streamBuffer{};
-  std::string line;
-  line.reserve(1024);
+  // The whole file, in one buffer of ours that is wiped: it may hold the master key.
+  std::vector<char> text(kMaxSettingsSize + 1);
   struct WipeOnExit {
-    std::array<char, 4096>& buffer;
-    std::string& line;
-    ~WipeOnExit() {
-      Wipe(buffer.data(), buffer.size());
-      Wipe(line);
+    std::vector<char>& text;
+    ~WipeOnExit() { Wipe(text.data(), text.size()); }
+  } wipeOnExit{text};
+  size_t size = 0;
+  while (size < text.size()) {
+    ssize_t n = read(file.fd.Get(), text.data() + size, text.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path + ": cannot be read";
+      return false;
     }
-  } wipeOnExit{streamBuffer, line};
-  std::ifstream in;
-  in.rdbuf()->pubsetbuf(streamBuffer.data(), streamBuffer.size());
-  in.open(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
+    if (n == 0) break;
+    size += static_cast<size_t>(n);
+  }
+  if (size > kMaxSettingsSize) {
+    error = path + ": refused: larger than 64 KiB";
     return false;
   }
-  // Values go to `parsed` and reach `out` only when the whole file is good.
+  // Values go to `parsed` and reach `out` only when the whole file is good. A message names the
+  // line and the kind of fault, never the line's text: a misplaced character can make a value
+  // (the master key) look like a key or a word.
   Settings parsed = out;
   int lineNo = 0;
   auto fail = [&](const std::string& what) {
     error = path + ":" + std::to_string(lineNo) + ": " + what;
     return false;
   };
-  while (std::getline(in, line)) {
+  std::string_view rest(text.data(), size);
+  while (!rest.empty()) {
     ++lineNo;
-    // Views into `line` only: no copy of a secret is left behind unwiped.
-    std::string_view content = Trim(std::string_view(line).substr(0, line.find('#')));
+    const size_t lineEnd = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, lineEnd);
+    rest.remove_prefix(std::min(lineEnd + 1, rest.size()));
+    // Views into `text` only: no copy of a secret is left behind unwiped.
+    std::string_view content = Trim(line.substr(0, line.find('#')));
     if (content.empty()) continue;
     auto eq = content.find('=');
     if (eq == std::string_view::npos) return fail("expected 'key = value'");
@@ -174,6 +178,11 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
       if (value.empty() || value.front() != '/')
         return fail("pcsc_library must be an absolute path");
       parsed.pcscLibrary = value;
+      // A library that is not there yet fails when it is loaded; one that is there must be
+      // one that may be run.
+      TrustedFile library = OpenTrustedFile(parsed.pcscLibrary);
+      if (library.outcome == TrustedFile::Outcome::Refused)
+        return fail("pcsc_library " + library.reason);
     } else if (key == "code_page") {
       std::string number(value);
       char* end = nullptr;
@@ -181,23 +190,20 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
       if (number.empty() || *end != '\0' || n <= 0 || n > 65535)
         return fail("code_page must be a code page number such as 950");
       if (!MakeCodePage(static_cast<int>(n)))
-        return fail("code page " + number + " is not supported");
+        return fail("code_page names an unsupported code page");
       parsed.codePage = static_cast<int>(n);
     } else if (key == "allowed_origins") {
       std::istringstream words{std::string(value)};
       std::string origin;
-      while (words >> origin) {
+      for (int word = 1; words >> origin; ++word) {
         if (!IsOrigin(origin))
-          return fail("'" + origin + "' is not an origin (scheme://host[:port])");
+          return fail("allowed_origins: word " + std::to_string(word) +
+                      " is not an origin (scheme://host[:port])");
         parsed.allowedOrigins.push_back(origin);
       }
     } else {
-      return fail("unknown key '" + std::string(key) + "'");
+      return fail("unknown key");
     }
-  }
-  if (in.bad()) {
-    error = path + ": cannot be read";
-    return false;
   }
   out = std::move(parsed);
   return true;

@@ -26,9 +26,10 @@ std::string SettingsPath();
 // The system's PC/SC library in the multiarch library directory, resolved to its absolute path.
 std::string DefaultPcscLibrary();
 
-// Reads the settings file. False with a message naming the file (and line) when the file is
-// writable by others than its owner, unreadable, or holds an unknown key or a malformed value.
-// The master key's value never appears in a message.
+// Reads the settings file. False with a message naming the file (and line) when the file, or the
+// PC/SC library it names, cannot be trusted (see OpenTrustedFile), when it is unreadable, or
+// when it holds an unknown key or a malformed value. A message names the line and the kind of
+// fault, never the line's text.
 bool LoadSettings(Settings& out, std::string& error);
 bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error);
 

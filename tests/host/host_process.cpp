@@ -1,18 +1,23 @@
 #include "host_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -35,30 +40,66 @@ int HostProcess::ThreadCount() const {
   return n;
 }
 
-HostProcess::HostProcess(const std::map<std::string, std::string>& env) {
+namespace {
+
+HostProcess::Launch WithEnv(const std::map<std::string, std::string>& env) {
+  HostProcess::Launch launch;
+  launch.env = env;
+  return launch;
+}
+
+}  // namespace
+
+HostProcess::HostProcess(const std::map<std::string, std::string>& env)
+    : HostProcess(WithEnv(env)) {}
+
+HostProcess::HostProcess(const Launch& launch) {
   int toHost[2], fromHost[2];
   if (pipe(toHost) != 0 || pipe(fromHost) != 0) {
     ADD_FAILURE() << "pipe failed";
     return;
   }
+  char errorTemplate[] = "/tmp/kolvane-host-stderr-XXXXXX";
+  int errorFd = mkstemp(errorTemplate);
+  if (errorFd < 0) {
+    ADD_FAILURE() << "mkstemp failed";
+    return;
+  }
+  m_errorFile = errorTemplate;
   m_pid = fork();
   if (m_pid == 0) {
     dup2(toHost[0], STDIN_FILENO);
     dup2(fromHost[1], STDOUT_FILENO);
+    dup2(errorFd, STDERR_FILENO);
     close(toHost[0]);
     close(toHost[1]);
     close(fromHost[0]);
     close(fromHost[1]);
-    for (const auto& [k, v] : env) {
+    close(errorFd);
+    for (const auto& [k, v] : launch.env) {
       if (v.empty())
         unsetenv(k.c_str());
       else
         setenv(k.c_str(), v.c_str(), 1);
     }
-    std::string path = HostPath();
-    execl(path.c_str(), path.c_str(), "chrome-extension://test/", static_cast<char*>(nullptr));
+    // As a browser starts it: with the default signal dispositions, whatever the test set.
+    signal(SIGPIPE, SIG_DFL);
+    if (launch.allowCoreDumps) {
+      rlimit core{};
+      getrlimit(RLIMIT_CORE, &core);
+      core.rlim_cur = core.rlim_max;
+      if (setrlimit(RLIMIT_CORE, &core) != 0) _exit(126);
+    }
+    if (launch.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*launch.user) != 0 || setuid(*launch.user) != 0))
+      _exit(126);
+    std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
+    for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(launch.program.c_str(), argv.data());
     _exit(127);
   }
+  close(errorFd);
   close(toHost[0]);
   close(fromHost[1]);
   m_in = toHost[1];
@@ -74,26 +115,44 @@ HostProcess::~HostProcess() {
     }
   }
   if (m_out >= 0) close(m_out);
-}
-
-void HostProcess::SendRaw(const std::string& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t w = write(m_in, bytes.data() + sent, bytes.size() - sent);
-    if (w <= 0) {
-      ADD_FAILURE() << "the host's input is closed";
-      return;
-    }
-    sent += static_cast<size_t>(w);
+  if (!m_errorFile.empty()) {
+    if (::testing::Test::HasFailure()) std::cerr << "kolvane-host said:\n" << ErrorOutput();
+    unlink(m_errorFile.c_str());
   }
 }
 
-void HostProcess::Send(const nlohmann::json& request) {
+std::string HostProcess::ErrorOutput() const {
+  std::ifstream in(m_errorFile, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void HostProcess::CloseOutput() {
+  if (m_out >= 0) close(m_out);
+  m_out = -1;
+}
+
+bool HostProcess::TrySendRaw(const std::string& bytes) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t w = write(m_in, bytes.data() + sent, bytes.size() - sent);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    sent += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+void HostProcess::SendRaw(const std::string& bytes) {
+  if (!TrySendRaw(bytes)) ADD_FAILURE() << "the host's input is closed";
+}
+
+std::string HostProcess::Frame(const nlohmann::json& request) {
   std::string body = request.dump();
   auto length = static_cast<uint32_t>(body.size());
-  std::string frame(reinterpret_cast<const char*>(&length), sizeof(length));
-  SendRaw(frame + body);
+  return std::string(reinterpret_cast<const char*>(&length), sizeof(length)) + body;
 }
+
+void HostProcess::Send(const nlohmann::json& request) { SendRaw(Frame(request)); }
 
 bool HostProcess::ReadExactly(char* buf, size_t n, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -139,6 +198,10 @@ int HostProcess::CloseAndWait(int timeoutMs) {
     close(m_in);
     m_in = -1;
   }
+  return Wait(timeoutMs);
+}
+
+int HostProcess::Wait(int timeoutMs) {
   if (m_pid <= 0) return -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -151,6 +214,18 @@ int HostProcess::CloseAndWait(int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return -1;
+}
+
+void HostProcess::Kill() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGKILL);
+  waitpid(m_pid, nullptr, 0);
+  m_pid = -1;
+}
+
+bool HostProcess::OutputPending(int timeoutMs) {
+  pollfd p{m_out, POLLIN, 0};
+  return poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN);
 }
 
 SettingsFile::SettingsFile(const std::string& content) {

@@ -3,21 +3,44 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kolvane::test {
 
 // A kolvane-host child process spoken to over its standard input and output, as a browser does.
+// Its standard error goes to a file (shown when the test failed).
 class HostProcess {
  public:
-  // `env` adds to (or, with an empty value, removes from) the test's own environment.
+  struct Launch {
+    Launch() = default;  // not an aggregate: a brace list of variables means the other constructor
+    std::string program = HostPath();
+    std::vector<std::string> args = {"chrome-extension://test/"};
+    // Adds to (or, with an empty value, removes from) the test's own environment.
+    std::map<std::string, std::string> env;
+    // Run as this user (and its group) instead of the test's.
+    std::optional<uid_t> user;
+    // Raise the core size limit to its hard limit first, as `ulimit -c unlimited` does.
+    bool allowCoreDumps = false;
+  };
+
   explicit HostProcess(const std::map<std::string, std::string>& env = {});
+  explicit HostProcess(const Launch& launch);
   ~HostProcess();
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
 
   void SendRaw(const std::string& bytes);
+  // SendRaw without failing the test: false once the host's input is closed.
+  bool TrySendRaw(const std::string& bytes);
   void Send(const nlohmann::json& request);
+  static std::string Frame(const nlohmann::json& request);
+  // Closes the test's end of the host's output: the host's next write fails.
+  void CloseOutput();
+  // What the host has written on standard error so far.
+  std::string ErrorOutput() const;
+  pid_t Pid() const { return m_pid; }
   // The next reply; fails the test (and returns null) when none comes within `timeoutMs`.
   nlohmann::json Receive(int timeoutMs = 60000);
   // The next reply if one comes within `timeoutMs`, else null (no failure).
@@ -25,6 +48,11 @@ class HostProcess {
   nlohmann::json Call(const nlohmann::json& request, int timeoutMs = 60000);
   // Closes the host's input and waits for it to exit; returns its exit status.
   int CloseAndWait(int timeoutMs = 60000);
+  // Waits for the host to exit (its input left as it is): its exit status, or -1 if it did not.
+  int Wait(int timeoutMs);
+  void Kill();
+  // True once the host has written something the test has not read yet.
+  bool OutputPending(int timeoutMs);
 
   static std::string HostPath();
   // The threads the host runs now.
@@ -36,6 +64,7 @@ class HostProcess {
   pid_t m_pid = -1;
   int m_in = -1;
   int m_out = -1;
+  std::string m_errorFile;
 };
 
 // A settings file in a fresh temporary folder, mode 0600.

@@ -1,5 +1,7 @@
 // kolvane-host as a browser sees it: the framing, the requests and replies, and every error kind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -208,14 +210,37 @@ TEST_F(HostProtocol, EndOfInputEndsTheHostCleanly) {
   EXPECT_EQ(host->CloseAndWait(), 0);
 }
 
-TEST(HostSettings, UnreadableSettingsAreReportedOnEveryRequest) {
-  SettingsFile bad("master_key = 0011\n");
-  HostProcess host({{"KOLVANE_CONFIG", bad.path()}});
-  json r = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
-  EXPECT_EQ(r["error"]["code"], "settings-invalid");
-  std::string message = r["error"]["message"];
-  EXPECT_NE(message.find(bad.path() + ":1"), std::string::npos) << message;
-  EXPECT_EQ(message.find("0011"), std::string::npos) << "the key must never be shown";
+// A page learns only that the settings cannot be used; the file, the line and the fault are
+// for the host's standard error, and no text of a line is repeated anywhere.
+TEST(HostSettings, UnusableSettingsGiveAFixedMessageAndTheReasonOnStandardError) {
+  const std::string key = "00112233445566778899AABBCCDDEEFF";
+  struct Case {
+    std::string content;
+    std::string said;  // what standard error says after the file's path
+  } cases[] = {
+      {"master_key = 0011\n", ":1: master_key must be 32 hexadecimal digits"},
+      {"# a misplaced '='\nmaster_key " + key + " =\n", ":2: unknown key"},
+      {"master_key: " + key + "\n", ":1: expected 'key = value'"},
+      {"pcsc_library = /dev/zero\n", ":1: pcsc_library /dev/zero: refused: not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    SettingsFile bad(c.content);
+    HostProcess host({{"KOLVANE_CONFIG", bad.path()}});
+    json replies[] = {host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}}),
+                      host.Call({{"id", 2}, {"call", "create"}, {"origin", "https://x.example"}}),
+                      host.Call({{"id", 3}, {"object", 1}, {"call", "ErrCode"}})};
+    for (const auto& r : replies) {
+      EXPECT_EQ(r["error"]["code"], "settings-invalid");
+      EXPECT_EQ(r["error"]["message"],
+                "the host's settings cannot be used; its standard error says why");
+    }
+    EXPECT_EQ(host.CloseAndWait(), 0);
+    const std::string said = host.ErrorOutput();
+    EXPECT_NE(said.find(bad.path() + c.said), std::string::npos) << said;
+    for (size_t i = 0; i + 4 <= key.size(); i += 4)
+      EXPECT_EQ(said.find(key.substr(i, 4)), std::string::npos) << said;
+  }
 }
 
 // DigestWinSCard digests the configured PC/SC library file.
@@ -266,6 +291,39 @@ TEST(HostDigestMissing, AMissingFileGivesFalseAndErrCode2) {
   EXPECT_EQ(r["value"], false);
   EXPECT_EQ(r["out"], nullptr);
   EXPECT_EQ(host.Call({{"id", 3}, {"object", o["object"]}, {"call", "ErrCode"}})["value"], 2);
+}
+
+// The library is checked again where it is read: one put in place after the settings were read
+// is digested only if it could have been configured.
+TEST(HostDigestRefused, ALibraryThatCannotBeTrustedIsNotRead) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+  } cases[] = {
+      {"world-writable",
+       [](const std::string& path) {
+         std::ofstream(path) << "code";
+         chmod(path.c_str(), 0666);
+       }},
+      {"a link to an endless device",
+       [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsFile settings("allowed_origins = https://bank.example\n");
+    const std::string lib = settings.folder() + "/libpcsc.so";
+    std::ofstream(settings.path(), std::ios::app) << "pcsc_library = " << lib << "\n";
+    HostProcess host({{"KOLVANE_CONFIG", settings.path()}});
+    json o = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+    c.make(lib);
+    json r = host.Call({{"id", 2}, {"object", o["object"]}, {"call", "DigestWinSCard"}}, 10000);
+    EXPECT_EQ(r["value"], false) << r.dump();
+    EXPECT_EQ(host.Call({{"id", 3}, {"object", o["object"]}, {"call", "ErrCode"}})["value"],
+              5);  // access denied
+    EXPECT_EQ(host.CloseAndWait(), 0);
+    EXPECT_NE(host.ErrorOutput().find(lib + ": refused: "), std::string::npos)
+        << host.ErrorOutput();
+  }
 }
 
 }  // namespace

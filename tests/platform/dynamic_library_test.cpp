@@ -1,7 +1,12 @@
 #include "platform/dynamic_library.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/last_error.h"
@@ -20,6 +25,35 @@ TEST(DynamicLibrary, RefusesWhatCannotBeLoaded) {
     SetLastError(0);
     EXPECT_EQ(DynamicLibrary::Open(path), nullptr) << path;
     EXPECT_EQ(GetLastError(), kErrorModNotFound) << path;
+  }
+}
+
+TEST(DynamicLibrary, LoadsOnlyALibraryNobodyElseCanWrite) {
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(KOLVANE_TEST_PCSC_LIBRARY, real), nullptr);
+  std::ifstream in(real, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  struct Case {
+    mode_t mode;
+    bool loads;
+  } cases[] = {{0755, true}, {0775, false}, {0757, false}, {0777, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode));
+    test::TempDir dir;
+    std::string path = dir.Write("libcopy.so", bytes);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    SetLastError(0);
+    testing::internal::CaptureStderr();
+    auto lib = DynamicLibrary::Open(path);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lib != nullptr, c.loads);
+    if (!c.loads) {
+      EXPECT_EQ(GetLastError(), kErrorModNotFound);
+      EXPECT_NE(said.find(path + ": refused: the file is writable by others than its owner"),
+                std::string::npos)
+          << said;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -147,30 +148,33 @@ TEST(Settings, RefusesAFolderAsTheFile) {
   EXPECT_NE(r.error.find(dir.Path()), std::string::npos) << r.error;
 }
 
-TEST(Settings, BadLinesAreRefusedNamingFileAndLine) {
+TEST(Settings, BadLinesAreRefusedNamingFileAndLineButNotTheirText) {
   struct Case {
     const char* line;
-    const char* what;  // a word the message must carry
+    const char* what;    // the kind of fault, which the message must name
+    const char* hidden;  // text of the line that the message must not carry (or null)
   } cases[] = {
-      {"colour = red", "colour"},
-      {"just some words", "key = value"},
-      {"master_key = 0011", "master_key"},
-      {"master_key = 00112233445566778899AABBCCDDEEFG", "master_key"},
-      {"master_key = 00112233445566778899AABBCCDDEEFF00", "master_key"},
-      {"master_key =", "master_key"},
-      {"pcsc_library = libpcsclite.so.1", "absolute"},
-      {"pcsc_library =", "absolute"},
-      {"code_page = abc", "code_page"},
-      {"code_page = 950x", "code_page"},
-      {"code_page = 0", "code_page"},
-      {"code_page = 99999999999999999999", "code_page"},
-      {"code_page = 12345", "12345"},
-      {"allowed_origins = https://bank.example/path", "https://bank.example/path"},
-      {"allowed_origins = bank.example", "bank.example"},
-      {"allowed_origins = https://bank.example:99999", "99999"},
-      {"allowed_origins = https://user@bank.example", "user@bank.example"},
-      {"allowed_origins = https://[::1", "[::1"},
-      {"allowed_origins = https://bank.example:", "bank.example:"},
+      {"colour = red", "unknown key", "colour"},
+      {"just some words", "key = value", "words"},
+      {"master_key = 0011", "master_key", "0011"},
+      {"master_key = 00112233445566778899AABBCCDDEEFG", "master_key", "EEFG"},
+      {"master_key = 00112233445566778899AABBCCDDEEFF00", "master_key", "EEFF00"},
+      {"master_key =", "master_key", nullptr},
+      {"pcsc_library = libpcsclite.so.1", "absolute", "libpcsclite"},
+      {"pcsc_library =", "absolute", nullptr},
+      {"code_page = abc", "code_page", "abc"},
+      {"code_page = 950x", "code_page", "950x"},
+      {"code_page = 0", "code_page", nullptr},
+      {"code_page = 99999999999999999999", "code_page", "99999999"},
+      {"code_page = 12345", "code_page", "12345"},
+      {"allowed_origins = https://bank.example/path", "allowed_origins: word 1", "bank.example"},
+      {"allowed_origins = bank.example", "allowed_origins: word 1", "bank.example"},
+      {"allowed_origins = https://bank.example:99999", "allowed_origins: word 1", "99999"},
+      {"allowed_origins = https://user@bank.example", "allowed_origins: word 1", "user@"},
+      {"allowed_origins = https://[::1", "allowed_origins: word 1", "[::1"},
+      {"allowed_origins = https://bank.example:", "allowed_origins: word 1", "bank.example"},
+      {"allowed_origins = https://ok.example https://no.example/x", "allowed_origins: word 2",
+       "example"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -181,7 +185,92 @@ TEST(Settings, BadLinesAreRefusedNamingFileAndLine) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find(path + ":3:"), std::string::npos) << r.error;
     EXPECT_NE(r.error.find(c.what), std::string::npos) << r.error;
+    if (c.hidden) {
+      EXPECT_EQ(r.error.find(c.hidden), std::string::npos) << r.error;
+    }
   }
+}
+
+// The settings decide which library the host runs: the file, the library it names and the
+// folders on the way to both must be beyond the reach of other users.
+TEST(Settings, TrustsOnlyFilesThatNobodyElseControls) {
+  ASSERT_EQ(geteuid(), 0u) << "giving a file to another user needs root";
+  constexpr uid_t kStranger = 12345;
+  enum Place { kOwnFolder, kWorldWritableFolder, kStickyFolder };
+  struct Case {
+    const char* name;
+    Place settingsPlace;
+    uid_t settingsOwner;
+    const char* library;  // null: no pcsc_library line; "@": a library file made below
+    Place libraryPlace;
+    mode_t libraryMode;
+    const char* refusal;  // null: accepted; else a word of the message
+  } cases[] = {
+      {"own file in an own folder", kOwnFolder, 0, nullptr, kOwnFolder, 0, nullptr},
+      {"a stranger's file", kOwnFolder, kStranger, nullptr, kOwnFolder, 0, "owned by user 12345"},
+      {"own file in a world-writable folder", kWorldWritableFolder, 0, nullptr, kOwnFolder, 0,
+       "is writable by others and not sticky"},
+      {"own file in a sticky folder", kStickyFolder, 0, nullptr, kOwnFolder, 0, nullptr},
+      {"a library only its owner writes", kOwnFolder, 0, "@", kOwnFolder, 0755, nullptr},
+      {"a world-writable library", kOwnFolder, 0, "@", kOwnFolder, 0777,
+       "writable by others than its owner"},
+      {"a group-writable library", kOwnFolder, 0, "@", kOwnFolder, 0775,
+       "writable by others than its owner"},
+      {"a library in a world-writable folder", kOwnFolder, 0, "@", kWorldWritableFolder, 0755,
+       "is writable by others and not sticky"},
+      {"a device as the library", kOwnFolder, 0, "/dev/zero", kOwnFolder, 0,
+       "/dev/zero: refused: not a regular file"},
+      {"a library not there (yet)", kOwnFolder, 0, "/nonexistent/libpcsclite.so.1", kOwnFolder, 0,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto folder = [&](Place place) {
+      const char* names[] = {"own", "world", "sticky"};
+      const mode_t modes[] = {0755, 0777, 01777};
+      std::string path = dir.Path() + "/" + names[place];
+      mkdir(path.c_str(), 0700);
+      EXPECT_EQ(chmod(path.c_str(), modes[place]), 0);
+      return path;
+    };
+    std::string library = c.library ? c.library : "";
+    if (library == "@") {
+      library = folder(c.libraryPlace) + "/libpcsc.so";
+      dir.Write(library.substr(dir.Path().size() + 1), "not really a library");
+      ASSERT_EQ(chmod(library.c_str(), c.libraryMode), 0);
+    }
+    std::string path = folder(c.settingsPlace) + "/kolvane.conf";
+    dir.Write(path.substr(dir.Path().size() + 1),
+              "code_page = 950\n" + (library.empty() ? "" : "pcsc_library = " + library + "\n"));
+    ASSERT_EQ(chown(path.c_str(), c.settingsOwner, c.settingsOwner), 0);
+    auto r = Load(path);
+    if (!c.refusal) {
+      EXPECT_TRUE(r.ok) << r.error;
+      if (!library.empty()) {
+        EXPECT_EQ(r.settings.pcscLibrary, library);
+      }
+      continue;
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.starts_with(path + ":")) << r.error;
+    EXPECT_NE(r.error.find(c.refusal), std::string::npos) << r.error;
+    if (!library.empty()) {
+      EXPECT_NE(r.error.find(path + ":2: pcsc_library " + library + ": refused: "),
+                std::string::npos)
+          << r.error;
+    }
+  }
+}
+
+TEST(Settings, RefusesAFileOverTheSizeBound) {
+  TempDir dir;
+  std::string path = dir.Write("k.conf", std::string(64 * 1024 + 1, '#'));
+  auto r = Load(path);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find(path + ": refused: larger than 64 KiB"), std::string::npos) << r.error;
+  path = dir.Write("k.conf", std::string(64 * 1024 - 1, '#') + "\n");
+  EXPECT_TRUE(Load(path).ok);
 }
 
 TEST(Settings, MasterKeyNeverAppearsInAMessage) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "host/cli/subcommands.h"
+#include "platform/core_dumps.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ void PrintUsage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Several subcommands hold keys (the master key, session keys) or run the card operations.
+  kolvane::platform::DisableCoreDumps();
   if (argc < 2) {
     PrintUsage(stderr);
     return 2;

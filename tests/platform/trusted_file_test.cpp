@@ -1,0 +1,150 @@
+#include "platform/trusted_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "test_env.h"
+
+namespace kolvane::platform {
+namespace {
+
+using Outcome = TrustedFile::Outcome;
+
+// A user that is neither the test's nor root.
+constexpr uid_t kStranger = 12345;
+
+// A tree with every kind of file and folder the check tells apart. The tests run as root, which
+// may give files to another user.
+class TrustedFileTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(geteuid(), 0u) << "giving a file to another user needs root";
+    Write("good.conf", 0600);
+    Write("other.conf", 0600, kStranger);
+    Write("group.conf", 0620);
+    Write("world.conf", 0602);
+    Write("lib.so", 0777);
+    Folder("open", 0777);
+    Write("open/file", 0600);
+    Folder("sticky", 01777);
+    Write("sticky/file", 0600);
+    Write("sticky/foreign", 0600, kStranger);
+    Folder("foreign", 0755, kStranger);
+    Write("foreign/file", 0600);
+    Folder("shared", 0775);
+    Write("shared/file", 0600);
+    Folder("sub", 0755);
+    Link("link-good", "good.conf");
+    Link("link-absolute", dir.Path() + "/good.conf");
+    Link("link-into-open", "open/file");
+    Link("open/link", "../good.conf");
+    Link("link-to-link", "link-good");
+    Link("loop-a", "loop-b");
+    Link("loop-b", "loop-a");
+    Link("link-to-dev", "/dev/zero");
+    ASSERT_EQ(mkfifo((dir.Path() + "/fifo").c_str(), 0600), 0);
+  }
+
+  void Write(const std::string& name, mode_t mode, uid_t owner = 0) {
+    std::string path = dir.Write(name, "content of " + name);
+    ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
+  void Folder(const std::string& name, mode_t mode, uid_t owner = 0) {
+    std::string path = dir.Path() + "/" + name;
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
+  void Link(const std::string& name, const std::string& target) {
+    ASSERT_EQ(symlink(target.c_str(), (dir.Path() + "/" + name).c_str()), 0);
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(TrustedFileTree, OpensOnlyWhatNobodyElseCanHaveWrittenOrPlaced) {
+  struct Case {
+    std::string path;  // relative to the tree, or absolute
+    Outcome outcome;
+    std::string opened;  // Opened: the resolved path (relative to the tree); else a word of the
+                         // reason
+  } cases[] = {
+      {"good.conf", Outcome::Opened, "good.conf"},
+      {"sticky/file", Outcome::Opened, "sticky/file"},
+      {"shared/file", Outcome::Opened, "shared/file"},
+      {"sub/../good.conf", Outcome::Opened, "good.conf"},
+      {"./sub/./../good.conf", Outcome::Opened, "good.conf"},
+      {"link-good", Outcome::Opened, "good.conf"},
+      {"link-absolute", Outcome::Opened, "good.conf"},
+      {"link-to-link", Outcome::Opened, "good.conf"},
+      {"other.conf", Outcome::Refused, "owned by user 12345"},
+      {"sticky/foreign", Outcome::Refused, "owned by user 12345"},
+      {"group.conf", Outcome::Refused, "writable by others than its owner"},
+      {"world.conf", Outcome::Refused, "writable by others than its owner"},
+      {"lib.so", Outcome::Refused, "writable by others than its owner"},
+      {"open/file", Outcome::Refused, "/open is writable by others and not sticky"},
+      {"link-into-open", Outcome::Refused, "/open is writable by others and not sticky"},
+      {"open/link", Outcome::Refused, "/open is writable by others and not sticky"},
+      {"foreign/file", Outcome::Refused, "/foreign is owned by user 12345"},
+      {"loop-a", Outcome::Refused, "too many symbolic links"},
+      {"fifo", Outcome::Refused, "not a regular file"},
+      {"sub", Outcome::Refused, "not a regular file"},
+      {"", Outcome::Refused, "not a regular file"},
+      {"/dev/zero", Outcome::Refused, "not a regular file"},
+      {"link-to-dev", Outcome::Refused, "not a regular file"},
+      {"/", Outcome::Refused, "not a regular file"},
+      {"absent.conf", Outcome::Missing, "does not exist"},
+      {"absent/kolvane.conf", Outcome::Missing, "does not exist"},
+      {"good.conf/kolvane.conf", Outcome::Missing, "does not exist"},
+  };
+  char resolvedTree[PATH_MAX];
+  ASSERT_NE(realpath(dir.Path().c_str(), resolvedTree), nullptr);
+  for (const auto& c : cases) {
+    const std::string path = c.path.starts_with("/") ? c.path : dir.Path() + "/" + c.path;
+    SCOPED_TRACE(path);
+    TrustedFile f = OpenTrustedFile(path);
+    ASSERT_EQ(f.outcome, c.outcome) << f.reason;
+    if (c.outcome == Outcome::Opened) {
+      EXPECT_EQ(f.path, std::string(resolvedTree) + "/" + c.opened);
+      char buf[64] = {};
+      ssize_t n = read(f.fd.Get(), buf, sizeof(buf) - 1);
+      EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "content of " + c.opened);
+      EXPECT_TRUE(f.reason.empty());
+    } else {
+      EXPECT_FALSE(f.fd);
+      EXPECT_TRUE(f.reason.starts_with(path + ": ")) << f.reason;
+      EXPECT_NE(f.reason.find(c.opened), std::string::npos) << f.reason;
+      EXPECT_EQ(f.error == ENOENT || f.error == ENOTDIR, c.outcome == Outcome::Missing) << f.error;
+    }
+  }
+}
+
+TEST(TrustedFile, RefusesARelativePath) {
+  TrustedFile f = OpenTrustedFile("etc/passwd");
+  EXPECT_EQ(f.outcome, Outcome::Refused);
+  EXPECT_NE(f.reason.find("not an absolute path"), std::string::npos) << f.reason;
+}
+
+TEST(TrustedFile, TheDescriptorIsClosedWithTheResult) {
+  test::TempDir dir;
+  std::string path = dir.Write("k.conf", "x");
+  int fd = -1;
+  {
+    TrustedFile f = OpenTrustedFile(path);
+    ASSERT_EQ(f.outcome, Outcome::Opened) << f.reason;
+    fd = f.fd.Get();
+  }
+  errno = 0;
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+}
+
+}  // namespace
+}  // namespace kolvane::platform
