@@ -27,18 +27,16 @@ class CardCommandsTest : public test::PcscTestBed {
     PcscTestBed::SetUp();
     PutCard(0);
     ASSERT_TRUE(binding.Load(platform::DefaultPcscLibrary()));
-    ASSERT_EQ(binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context), 0u);
+    ASSERT_EQ(context.Establish(binding.Library()), 0u);
     Connect();
   }
   void Connect() {
-    ASSERT_EQ(binding.Connect(context, ReaderName(0).c_str(), SCARD_SHARE_SHARED,
-                              kPreferredProtocols, &handle, &protocol),
-              0u);
+    ASSERT_EQ(handle.Connect(context, ReaderName(0), SCARD_SHARE_SHARED, protocol), 0u);
     Card(0).ClearLog();
   }
   void TearDown() override {
-    binding.Disconnect(handle, SCARD_LEAVE_CARD);
-    binding.ReleaseContext(context);
+    handle.Close();
+    context.Close();
     PcscTestBed::TearDown();
   }
   std::vector<std::string> Commands() {
@@ -53,10 +51,10 @@ class CardCommandsTest : public test::PcscTestBed {
   }
 
   WinSCardBinding binding;
-  SCARDCONTEXT context = 0;
-  SCARDHANDLE handle = 0;
+  PcscContext context;
+  CardHandle handle;
   DWORD protocol = 0;
-  CardCommands commands{binding, handle, protocol};
+  CardCommands commands{binding.Library(), handle, protocol};
 };
 
 TEST_F(CardCommandsTest, TheFiveCommandsGoOutByteForByte) {
@@ -168,8 +166,8 @@ TEST_F(CardCommandsTest, AReplyWithoutBothStatusBytesIsNotTransacted) {
 }
 
 TEST_F(CardCommandsTest, CommandsWithoutAConnectionFailWithThePcscCode) {
-  SCARDHANDLE none = 0;
-  CardCommands unconnected(binding, none, protocol);
+  CardHandle none;
+  CardCommands unconnected(binding.Library(), none, protocol);
   EXPECT_EQ(unconnected.SelectApplication(nullptr, nullptr), kSwNoResponse);
   EXPECT_EQ(platform::GetLastError(), 0x80100003u);  // SCARD_E_INVALID_HANDLE
 }
