@@ -6,6 +6,7 @@
 
 #include "card/winscard_binding.h"
 #include "host/dialog_runner_choice.h"
+#include "host/exit_deadline.h"
 #include "host/host_session.h"
 #include "host/request_queue.h"
 #include "platform/code_page.h"
@@ -51,10 +52,15 @@ int main(int argc, char** argv) {
   ComponentEnvironment env{*codePage, *systemTexts, settings, *dialogs,
                            card::WinSCardBinding::Process()};
   int status = 0;
+  host::ExitDeadline deadline;
   {
     host::HostSession session(env, settingsError);
     // End of input ends any open dialog as cancelled; the operation then runs its end steps.
-    host::RequestQueue queue(STDIN_FILENO, [&] { dialogs->CancelAll(); });
+    // One that cannot end does not keep the host past the deadline.
+    host::RequestQueue queue(STDIN_FILENO, [&] {
+      dialogs->CancelAll();
+      deadline.AwaitOrLeave(0);
+    });
     for (;;) {
       host::RequestQueue::Item item = queue.Next();
       if (item.status == host::FrameStatus::End) break;
@@ -68,6 +74,7 @@ int main(int argc, char** argv) {
       }
     }
     session.ReleaseAll();
+    deadline.Finished();
     if (status != 0) {
       // The browser is gone but input may stay open: leave without waiting for the reader.
       std::fflush(stderr);

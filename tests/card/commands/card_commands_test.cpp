@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "kolvane-card/tac.h"
 #include "platform/last_error.h"
 #include "platform/settings.h"
@@ -163,6 +166,35 @@ TEST_F(CardCommandsTest, AReplyWithoutBothStatusBytesIsNotTransacted) {
   Card(0).AddFault(f);
   EXPECT_EQ(commands.SelectApplication(nullptr, nullptr), kSwNoResponse);
   EXPECT_NE(platform::GetLastError(), 0u);
+}
+
+TEST_F(CardCommandsTest, ACardThatStopsAnsweringIsATimedOutTransmission) {
+  Fault silent;
+  silent.command = *tools::CommandSelector::Parse("select-app");
+  silent.cutTo = 0;  // the card takes the command and never answers
+  Card(0).AddFault(silent);
+  CardCommands bounded(binding.Library(), handle, protocol, std::chrono::milliseconds(500));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(bounded.SelectApplication(nullptr, nullptr), kSwNoResponse);
+  EXPECT_EQ(platform::GetLastError(), kScardTimeout);
+  // Closing the connection and the context does not wait for the command that never ended.
+  handle.Close();
+  context.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_FALSE(handle.IsOpen());
+  // The card answers again once it is back, on a new context.
+  Card(0).ClearFaults();
+  Card(0).Reconnect();
+  EnsureHealthy();
+  ASSERT_EQ(context.Establish(binding.Library()), 0u);
+  DWORD fresh = 0;
+  CardHandle again;
+  std::string reader = ReaderName(0);
+  for (int i = 0; i < 50 && again.Connect(context, reader, SCARD_SHARE_SHARED, fresh) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(again.IsOpen());
+  EXPECT_EQ(CardCommands(binding.Library(), again, fresh).SelectApplication(nullptr, nullptr),
+            kSwSuccess);
 }
 
 TEST_F(CardCommandsTest, CommandsWithoutAConnectionFailWithThePcscCode) {
