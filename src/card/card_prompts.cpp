@@ -114,6 +114,7 @@ void CardNoticeDialog::PromptThreadProc() {
   if (m_dialogs.RunCardPrompt(request, m_control) == dialogs::DialogEnd::Cancel &&
       !m_control.EndedOk())
     m_cancelled = 1;
+  m_ended = true;
 }
 
 void CardNoticeDialog::Join() {
@@ -144,6 +145,8 @@ ResultCode WaitForCard(const PcscContext& context, const std::string& reader, bo
       promptThread = nullptr;
       return RC_READER_CANCELLED;
     }
+    // Enter closed the notice: the polling goes on without it, and its thread is done.
+    if (noticeStarted && notice.Ended()) notice.Join();
     uint32_t rv = card.Connect(context, reader, shareMode, activeProtocol);
     if (rv == 0) {
       if (bCheckCard || seenAbsent) break;

@@ -60,6 +60,8 @@ class CardNoticeDialog {
   bool Cancelled() const { return m_cancelled.load() == 1; }
   // Ends the notice with OK, whether or not its window has appeared.
   void EndOk() { m_control.EndOk(); }
+  // The notice has closed (Enter, Cancel, or EndOk).
+  bool Ended() const { return m_ended.load(); }
   // Waits for the notice thread to end.
   void Join();
 
@@ -69,6 +71,7 @@ class CardNoticeDialog {
   dialogs::DialogRunner& m_dialogs;
   std::string m_prompt = kNoticePrompt;
   std::atomic<int> m_cancelled{0};
+  std::atomic<bool> m_ended{false};
   dialogs::PromptControl m_control;
   std::thread m_thread;
 };

@@ -87,7 +87,7 @@ TEST_F(OperationTest, AnotherClientHoldingTheCardIsNoRemoval) {
   }
   // The card never left the reader: the prompt stays until it does.
   json early = host->Poll(1500);
-  EXPECT_TRUE(early.is_null()) << early.dump();
+  ASSERT_TRUE(early.is_null()) << early.dump();
   json r = ReinsertUntilAnswered();
   EXPECT_EQ(r["value"], 0) << r.dump();
 }
