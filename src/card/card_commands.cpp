@@ -1,9 +1,11 @@
 #include "card/card_commands.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "card/bounded_call.h"
 #include "platform/last_error.h"
 #include "platform/wipe.h"
 
@@ -16,6 +18,23 @@ constexpr uint32_t kSelectFileResponse = 16;
 // SCARD_E_NOT_TRANSACTED: a reply without both status bytes is no reply.
 constexpr uint32_t kNotTransacted = 0x80100016;
 
+// One command and its reply. Owned jointly with the transmitting thread, which may outlive the
+// command's caller; the buffers may hold the PIN block or the TAC and are wiped when it goes.
+struct Exchange {
+  std::shared_ptr<const PcscLibrary> library;
+  SCARDHANDLE card = 0;
+  SCARD_IO_REQUEST sendPci{};
+  std::vector<uint8_t> command;
+  std::vector<uint8_t> received;
+  DWORD receivedLength = 0;
+  uint32_t result = 0;
+
+  ~Exchange() {
+    platform::Wipe(received.data(), received.size());
+    platform::Wipe(command.data(), command.size());
+  }
+};
+
 }  // namespace
 
 StatusWord CardCommands::TransmitApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3,
@@ -24,13 +43,15 @@ StatusWord CardCommands::TransmitApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint
   platform::SetLastError(0);
   const bool wantResponse =
       responseLength != nullptr && *responseLength != 0 && response != nullptr;
-  std::vector<uint8_t> command, received;
+  std::shared_ptr<Exchange> exchange;
   try {
-    command.assign(size_t{dataLength} + 5, 0);
-    received.assign(wantResponse ? size_t{*responseLength} + 2 : 2, 0);
+    exchange = std::make_shared<Exchange>();
+    exchange->command.assign(size_t{dataLength} + 5, 0);
+    exchange->received.assign(wantResponse ? size_t{*responseLength} + 2 : 2, 0);
   } catch (const std::bad_alloc&) {
     return kSwNoResponse;  // nothing sent, last error 0
   }
+  std::vector<uint8_t>& command = exchange->command;
   command[0] = cla;
   command[1] = ins;
   command[2] = p1;
@@ -38,26 +59,41 @@ StatusWord CardCommands::TransmitApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint
   command[4] = p3;
   if (data != nullptr && dataLength != 0) std::memcpy(command.data() + 5, data, dataLength);
 
-  SCARD_IO_REQUEST sendPci{};
-  sendPci.dwProtocol = m_activeProtocol;
-  sendPci.cbPciLength = sizeof(SCARD_IO_REQUEST);
-  DWORD receivedLength = static_cast<DWORD>(received.size());
-  uint32_t rv =
-      m_binding.Transmit(m_card, &sendPci, command.data(), static_cast<DWORD>(command.size()),
-                         nullptr, received.data(), &receivedLength);
+  exchange->library = m_card.IsOpen() ? m_card.Library() : m_unconnected;
+  exchange->card = m_card.Handle();
+  exchange->sendPci.dwProtocol = m_activeProtocol;
+  exchange->sendPci.cbPciLength = sizeof(SCARD_IO_REQUEST);
+  exchange->receivedLength = static_cast<DWORD>(exchange->received.size());
+  bool answered = false;
+  try {
+    answered = RunBounded(
+        [exchange] {
+          Exchange& e = *exchange;
+          e.result = e.library->Transmit(e.card, &e.sendPci, e.command.data(),
+                                         static_cast<DWORD>(e.command.size()), nullptr,
+                                         e.received.data(), &e.receivedLength);
+        },
+        m_bound);
+  } catch (const std::bad_alloc&) {
+    return kSwNoResponse;  // nothing sent, last error 0
+  }
+  // Past the bound the exchange belongs to the command still under way.
+  uint32_t rv = answered ? exchange->result : kScardTimeout;
   StatusWord sw = kSwNoResponse;
-  if (rv == 0 && (receivedLength < 2 || receivedLength > received.size())) rv = kNotTransacted;
-  if (rv == 0) {
-    sw = static_cast<StatusWord>(received[receivedLength - 2] << 8 | received[receivedLength - 1]);
-    if (wantResponse) {
-      uint32_t count = static_cast<uint32_t>(receivedLength - 2);
-      std::memcpy(response, received.data(), count);
-      *responseLength = count;
+  if (answered) {
+    const std::vector<uint8_t>& received = exchange->received;
+    const DWORD receivedLength = exchange->receivedLength;
+    if (rv == 0 && (receivedLength < 2 || receivedLength > received.size())) rv = kNotTransacted;
+    if (rv == 0) {
+      sw =
+          static_cast<StatusWord>(received[receivedLength - 2] << 8 | received[receivedLength - 1]);
+      if (wantResponse) {
+        uint32_t count = static_cast<uint32_t>(receivedLength - 2);
+        std::memcpy(response, received.data(), count);
+        *responseLength = count;
+      }
     }
   }
-  // The reply may carry card secrets (TAC); it does not outlive this call.
-  platform::Wipe(received.data(), received.size());
-  platform::Wipe(command.data(), command.size());
   platform::SetLastError(rv);
   return sw;
 }

@@ -1,7 +1,10 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 
+#include "card/pcsc_handles.h"
 #include "card/winscard_binding.h"
 
 namespace kolvane::card {
@@ -16,17 +19,29 @@ inline constexpr uint32_t kAccountRecordSize = 187;  // READ RECORD's Le
 inline constexpr uint32_t kMaxTacInput = 248;        // the padded length must fit in one Lc byte
 inline constexpr uint32_t kResponseAreaSize = 255;
 
+// A card command that has not answered within this is a failed transmission (SCARD_E_TIMEOUT).
+// The financial card answers each of its commands within a second; the bound leaves room for
+// slow readers and for the card's own waiting-time extensions.
+inline constexpr std::chrono::milliseconds kCardCommandBound{15000};
+inline constexpr uint32_t kScardTimeout = 0x8010000A;
+
 // The five command APDUs of the financial chip card, sent over the component's current card
 // connection. Every call sets the thread's last error: 0 when the transmission went through
-// (whatever the status), else the PC/SC library's code.
+// (whatever the status), else the PC/SC library's code. Without a connection the commands go
+// to `unconnected` (the loaded library), which answers for the null handle.
 class CardCommands {
  public:
-  CardCommands(const WinSCardBinding& binding, const SCARDHANDLE& card, const DWORD& activeProtocol)
-      : m_binding(binding), m_card(card), m_activeProtocol(activeProtocol) {}
+  CardCommands(std::shared_ptr<const PcscLibrary> unconnected, const CardHandle& card,
+               const DWORD& activeProtocol, std::chrono::milliseconds bound = kCardCommandBound)
+      : m_unconnected(std::move(unconnected)),
+        m_card(card),
+        m_activeProtocol(activeProtocol),
+        m_bound(bound) {}
 
-  // `dataLength` counts a trailing Le byte where one is sent. `responseLength` holds the
-  // capacity of `response` on entry and the count of response data bytes on return; response
-  // data are wanted only when both the capacity and the buffer are non-zero.
+  // `dataLength` counts a trailing Le byte where one is sent. A card that does not answer within
+  // the bound gives status 0 and SCARD_E_TIMEOUT; its command is left to end on its own.
+  // `responseLength` holds the capacity of `response` on entry and the count of response data bytes
+  // on return; response data are wanted only when both the capacity and the buffer are non-zero.
   StatusWord TransmitApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3,
                           uint8_t dataLength, const uint8_t* data, uint32_t* responseLength,
                           uint8_t* response) const;
@@ -42,9 +57,10 @@ class CardCommands {
   StatusWord ReadAccountRecord(uint8_t* record, uint32_t* length) const;
 
  private:
-  const WinSCardBinding& m_binding;
-  const SCARDHANDLE& m_card;
+  std::shared_ptr<const PcscLibrary> m_unconnected;
+  const CardHandle& m_card;
   const DWORD& m_activeProtocol;
+  std::chrono::milliseconds m_bound;
 };
 
 // The two length-prefixed items of the TAC command's response, read only within the bytes that

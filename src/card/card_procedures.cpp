@@ -14,9 +14,11 @@ std::string CardProcedures::ToDisplay(const std::string& text) const {
 }
 
 std::string CardProcedures::ChooseReader() const {
+  const PcscLibrary& library = m_context.IsOpen() ? *m_context.Library() : *m_unconnected;
+  const SCARDCONTEXT context = m_context.Handle();
   LPSTR list = nullptr;
   DWORD length = SCARD_AUTOALLOCATE;
-  uint32_t rv = m_binding.ListReaders(m_context, nullptr, reinterpret_cast<LPSTR>(&list), &length);
+  uint32_t rv = library.ListReaders(context, nullptr, reinterpret_cast<LPSTR>(&list), &length);
   if (rv != 0) {
     platform::SetLastError(rv);
     return {};
@@ -42,7 +44,7 @@ std::string CardProcedures::ChooseReader() const {
     if (auto index = m_dialogs.ChooseReader(shown); index && *index < names.size())
       chosen = names[*index];
   }
-  if (list != nullptr) m_binding.FreeMemory(m_context, list);
+  if (list != nullptr) library.FreeMemory(context, list);
   return chosen;
 }
 

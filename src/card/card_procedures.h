@@ -4,6 +4,7 @@
 
 #include "card/account_record.h"
 #include "card/card_commands.h"
+#include "card/pcsc_handles.h"
 #include "card/winscard_binding.h"
 #include "component/result_code.h"
 #include "dialogs/dialog_runner.h"
@@ -18,16 +19,17 @@ inline constexpr const char* kPinRefusedText = "晶片金融卡密碼驗證失�
 inline constexpr const char* kSecondPinPrompt = "請再次輸入晶片金融卡密碼:";
 
 // The card procedures the operations are built from, on the component's context and
-// connection. The dialogs and message boxes go through the runner; texts to it are UTF-8.
+// connection; what is not open goes to `unconnected` (the loaded library). The dialogs and
+// message boxes go through the runner; texts to it are UTF-8.
 class CardProcedures {
  public:
-  CardProcedures(const WinSCardBinding& binding, const SCARDCONTEXT& context,
-                 const SCARDHANDLE& card, const DWORD& activeProtocol,
+  CardProcedures(const std::shared_ptr<const PcscLibrary>& unconnected, const PcscContext& context,
+                 const CardHandle& card, const DWORD& activeProtocol,
                  dialogs::DialogRunner& dialogs, const platform::CodePage& codePage,
                  const platform::SystemTexts& systemTexts)
-      : m_binding(binding),
+      : m_unconnected(unconnected),
         m_context(context),
-        m_commands(binding, card, activeProtocol),
+        m_commands(unconnected, card, activeProtocol),
         m_dialogs(dialogs),
         m_codePage(codePage),
         m_systemTexts(systemTexts) {}
@@ -56,8 +58,8 @@ class CardProcedures {
   std::string ToDisplay(const std::string& text) const;
 
  private:
-  const WinSCardBinding& m_binding;
-  const SCARDCONTEXT& m_context;
+  std::shared_ptr<const PcscLibrary> m_unconnected;
+  const PcscContext& m_context;
   CardCommands m_commands;
   dialogs::DialogRunner& m_dialogs;
   const platform::CodePage& m_codePage;

@@ -10,12 +10,15 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr auto kWatcherStopWait = std::chrono::milliseconds(5000);
 
+constexpr uint32_t kNoSmartcard = 0x8010000C;  // SCARD_E_NO_SMARTCARD
+constexpr uint32_t kRemovedCard = 0x80100069;  // SCARD_W_REMOVED_CARD
+
 }  // namespace
 
 // What the watcher works on. It is shared so that a watcher that is stuck in the PC/SC library
 // past the stop wait touches only this, never the prompt or the component's members.
 struct ReinsertCardDialog::WatcherState {
-  const WinSCardBinding* binding = nullptr;
+  std::shared_ptr<const PcscLibrary> library = PcscLibrary::None();
   SCARDCONTEXT context = 0;
   std::string reader;
   std::atomic<int> stop{0};
@@ -51,8 +54,10 @@ void ReinsertCardDialog::StopWatcher() {
 
 dialogs::DialogEnd ReinsertCardDialog::DoModal() {
   auto state = std::make_shared<WatcherState>();
-  state->binding = m_pBinding;
-  state->context = m_pContext ? *m_pContext : 0;
+  if (m_pContext && m_pContext->IsOpen()) {
+    state->library = m_pContext->Library();
+    state->context = m_pContext->Handle();
+  }
   state->reader = m_pReaderName ? *m_pReaderName : std::string();
   m_watch = state;
 
@@ -61,12 +66,11 @@ dialogs::DialogEnd ReinsertCardDialog::DoModal() {
     while (state->stop.load() == 0) {
       SCARDHANDLE card = 0;
       DWORD protocol = 0;
-      uint32_t rv = state->binding ? state->binding->Connect(state->context, state->reader.c_str(),
-                                                             SCARD_SHARE_EXCLUSIVE,
-                                                             kPreferredProtocols, &card, &protocol)
-                                   : kScardInternalError;
+      uint32_t rv =
+          state->library->Connect(state->context, state->reader.c_str(), SCARD_SHARE_EXCLUSIVE,
+                                  kPreferredProtocols, &card, &protocol);
       if (rv != 0) {
-        seenAbsent = true;
+        if (IsCardAbsent(rv)) seenAbsent = true;
       } else if (seenAbsent && state->stop.load() == 0) {
         state->card = card;
         state->protocol = protocol;
@@ -75,7 +79,7 @@ dialogs::DialogEnd ReinsertCardDialog::DoModal() {
         break;
       } else {
         // Still the card that was in the reader (or stopped meanwhile): let it go.
-        state->binding->Disconnect(card, SCARD_LEAVE_CARD);
+        state->library->Disconnect(card, SCARD_LEAVE_CARD);
       }
       std::this_thread::sleep_for(kPollInterval);
     }
@@ -90,11 +94,10 @@ dialogs::DialogEnd ReinsertCardDialog::DoModal() {
   // (Cancel, Escape, Enter) stops the watcher first.
   StopWatcher();
   if (state->cardBack) {
-    if (end == dialogs::DialogEnd::Ok) {
-      if (m_pCard) *m_pCard = state->card;
+    CardHandle connection(state->library, state->card);
+    if (end == dialogs::DialogEnd::Ok && m_pCard) {
+      *m_pCard = std::move(connection);
       if (m_pProtocol) *m_pProtocol = state->protocol;
-    } else {
-      state->binding->Disconnect(state->card, SCARD_LEAVE_CARD);
     }
   }
   m_watch.reset();
@@ -111,6 +114,7 @@ void CardNoticeDialog::PromptThreadProc() {
   if (m_dialogs.RunCardPrompt(request, m_control) == dialogs::DialogEnd::Cancel &&
       !m_control.EndedOk())
     m_cancelled = 1;
+  m_ended = true;
 }
 
 void CardNoticeDialog::Join() {
@@ -120,9 +124,13 @@ void CardNoticeDialog::Join() {
   }
 }
 
-ResultCode WaitForCard(const WinSCardBinding& binding, SCARDCONTEXT context,
-                       const std::string& reader, bool bCheckCard, CardNoticeDialog& notice,
-                       std::thread*& promptThread, SCARDHANDLE& card, DWORD& activeProtocol) {
+bool IsCardAbsent(uint32_t connectResult) {
+  return connectResult == kNoSmartcard || connectResult == kRemovedCard;
+}
+
+ResultCode WaitForCard(const PcscContext& context, const std::string& reader, bool bCheckCard,
+                       CardNoticeDialog& notice, std::thread*& promptThread, CardHandle& card,
+                       DWORD& activeProtocol) {
   DWORD shareMode = bCheckCard ? SCARD_SHARE_EXCLUSIVE : SCARD_SHARE_SHARED;
   bool seenAbsent = false;
   bool noticeStarted = false;
@@ -137,15 +145,15 @@ ResultCode WaitForCard(const WinSCardBinding& binding, SCARDCONTEXT context,
       promptThread = nullptr;
       return RC_READER_CANCELLED;
     }
-    uint32_t rv = binding.Connect(context, reader.c_str(), shareMode, kPreferredProtocols, &card,
-                                  &activeProtocol);
+    // Enter closed the notice: the polling goes on without it, and its thread is done.
+    if (noticeStarted && notice.Ended()) notice.Join();
+    uint32_t rv = card.Connect(context, reader, shareMode, activeProtocol);
     if (rv == 0) {
       if (bCheckCard || seenAbsent) break;
-      binding.Disconnect(card, SCARD_LEAVE_CARD);
-      card = 0;
+      card.Close();
       startNotice();
     } else {
-      seenAbsent = true;
+      if (IsCardAbsent(rv)) seenAbsent = true;
       startNotice();
       shareMode = SCARD_SHARE_EXCLUSIVE;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "card/pcsc_handles.h"
 #include "card/winscard_binding.h"
 #include "component/result_code.h"
 #include "dialogs/dialog_runner.h"
@@ -26,11 +27,11 @@ class ReinsertCardDialog {
 
   void SetPrompt(std::string prompt) { m_prompt = std::move(prompt); }
 
-  SCARDCONTEXT* m_pContext = nullptr;
-  SCARDHANDLE* m_pCard = nullptr;
+  // The watcher connects through the context's library, and keeps it loaded while it runs.
+  const PcscContext* m_pContext = nullptr;
+  CardHandle* m_pCard = nullptr;
   const std::string* m_pReaderName = nullptr;
   DWORD* m_pProtocol = nullptr;
-  const WinSCardBinding* m_pBinding = nullptr;
 
   // Shows the prompt until the card is back (Ok), Enter (Ok, no card) or Cancel.
   dialogs::DialogEnd DoModal();
@@ -59,6 +60,8 @@ class CardNoticeDialog {
   bool Cancelled() const { return m_cancelled.load() == 1; }
   // Ends the notice with OK, whether or not its window has appeared.
   void EndOk() { m_control.EndOk(); }
+  // The notice has closed (Enter, Cancel, or EndOk).
+  bool Ended() const { return m_ended.load(); }
   // Waits for the notice thread to end.
   void Join();
 
@@ -68,15 +71,20 @@ class CardNoticeDialog {
   dialogs::DialogRunner& m_dialogs;
   std::string m_prompt = kNoticePrompt;
   std::atomic<int> m_cancelled{0};
+  std::atomic<bool> m_ended{false};
   dialogs::PromptControl m_control;
   std::thread m_thread;
 };
 
+// Whether a failed connect means that no card is in the reader. Anything else (a card another
+// client holds, a reader that answers nothing) says nothing about the card having left.
+bool IsCardAbsent(uint32_t connectResult);
+
 // Waits until a usable card is connected in `reader`, showing the notice when one must be taken
 // out and put back (bCheckCard false) or when none is there. RC_READER_CANCELLED when the user
 // cancels the notice. `promptThread` is the component's m_pPromptThread.
-ResultCode WaitForCard(const WinSCardBinding& binding, SCARDCONTEXT context,
-                       const std::string& reader, bool bCheckCard, CardNoticeDialog& notice,
-                       std::thread*& promptThread, SCARDHANDLE& card, DWORD& activeProtocol);
+ResultCode WaitForCard(const PcscContext& context, const std::string& reader, bool bCheckCard,
+                       CardNoticeDialog& notice, std::thread*& promptThread, CardHandle& card,
+                       DWORD& activeProtocol);
 
 }  // namespace kolvane::card

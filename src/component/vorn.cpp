@@ -14,10 +14,8 @@ CVorn::~CVorn() {
 }
 
 void CVorn::CloseLoginSession() {
-  if (!m_bLoginSessionOpen) return;
-  m_bLoginSessionOpen = false;
-  m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);
-  m_env.binding.ReleaseContext(m_hContext);
+  m_hCard.Close();
+  m_hContext.Close();
 }
 
 std::u16string CVorn::Text(const std::string& member) const {

@@ -7,6 +7,7 @@
 
 #include "card/card_procedures.h"
 #include "card/card_prompts.h"
+#include "card/pcsc_handles.h"
 #include "card/winscard_binding.h"
 #include "component/result_code.h"
 #include "dialogs/dialog_runner.h"
@@ -67,7 +68,7 @@ class CVorn {
                    bool bCheckCard, int32_t* plReturn);
 
   // Closes the connection and context that a Login left open, if any: the host calls it when the
-  // page releases the object or goes away.
+  // page releases the object or goes away; a new context of the object closes it first.
   void CloseLoginSession();
 
  private:
@@ -113,16 +114,14 @@ class CVorn {
   std::string m_strLoginRecord;
   std::string m_strReaderName;
   std::string m_strLoginSessionKey;
-  SCARDCONTEXT m_hContext = 0;
-  SCARDHANDLE m_hCard = 0;
+  // Owned by the object: a Login leaves them open for Transact; each is closed through the
+  // library it came from, which stays loaded until then. The connection goes first.
+  card::PcscContext m_hContext;
+  card::CardHandle m_hCard;
   DWORD m_dwActiveProtocol = 0;
   // The card notice thread of a running GenerateTAC and its dialog; both owned by that call.
   std::thread* m_pPromptThread = nullptr;
   card::CardNoticeDialog* m_pPromptDialog = nullptr;
-
-  // Whether m_hContext / m_hCard are a login session this object still owns, so that closing it
-  // at the end never touches a handle value that the library may since have given to another.
-  bool m_bLoginSessionOpen = false;
 };
 
 }  // namespace kolvane

@@ -25,8 +25,8 @@ HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bst
         readerName = procedures.ChooseReader();
         if (readerName.empty()) Raise(RC_READER_CANCELLED);
         m_pPromptDialog = &notice;
-        if (ResultCode rc = card::WaitForCard(m_env.binding, m_hContext, readerName, bCheckCard,
-                                              notice, m_pPromptThread, m_hCard, m_dwActiveProtocol);
+        if (ResultCode rc = card::WaitForCard(m_hContext, readerName, bCheckCard, notice,
+                                              m_pPromptThread, m_hCard, m_dwActiveProtocol);
             rc != RC_OK)
           Raise(rc);
         uint8_t fci[card::kResponseAreaSize] = {};
@@ -42,8 +42,8 @@ HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bst
         GenerateTacWithCard(genTac, account, bsPCode1, bsPCode2);
       },
       [&] {
-        if (m_hCard != 0) m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);
-        if (m_hContext != 0) m_env.binding.ReleaseContext(m_hContext);
+        m_hCard.Close();
+        m_hContext.Close();
         m_pPromptThread = nullptr;
       });
   HRESULT hr = Report(result, plReturn);

@@ -16,7 +16,6 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
   if (auto early = AcceptSessionKey(bsSessionKey, plReturn)) return *early;
   m_strLoginSessionKey = PageText(bsSessionKey);
   if (auto early = OpenContext(plReturn)) return *early;
-  m_bLoginSessionOpen = true;
 
   ResultCode result = RunCardSequence(
       [&] {
@@ -24,9 +23,9 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
         readerName = procedures.ChooseReader();
         if (readerName.empty()) Raise(RC_READER_CANCELLED);
         m_strReaderName = readerName;
-        uint32_t rv = m_env.binding.Connect(
-            m_hContext, readerName.c_str(), bCheckCard ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE,
-            card::kPreferredProtocols, &m_hCard, &m_dwActiveProtocol);
+        uint32_t rv = m_hCard.Connect(m_hContext, readerName,
+                                      bCheckCard ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE,
+                                      m_dwActiveProtocol);
         if (rv != 0 || bCheckCard) {
           if (rv != 0) prompt.SetPrompt(card::kInsertPrompt);
           ReinsertCard(prompt, readerName);

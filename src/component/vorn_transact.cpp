@@ -44,11 +44,7 @@ HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& 
           Raise(rc);
         GenerateTacWithCard(genTac, account, bsPCode1, bsPCode2);
       },
-      [&] {
-        m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);
-        m_env.binding.ReleaseContext(m_hContext);
-        m_bLoginSessionOpen = false;
-      });
+      [&] { CloseLoginSession(); });
   return Report(result, plReturn);
 }
 

@@ -1,6 +1,7 @@
 // The steps GenerateTAC and Transact share: the GenTAC text, the account data, the processing
 // code, the confirmation, and the TAC command with the encryption of its items.
 #include <cstring>
+#include <span>
 
 #include "component/vorn.h"
 #include "platform/last_error.h"
@@ -34,26 +35,23 @@ std::optional<HRESULT> CVorn::AcceptSessionKey(const Bstr& bsSessionKey, int32_t
 }
 
 std::optional<HRESULT> CVorn::OpenContext(int32_t* plReturn) {
+  // A session this object still holds is closed before anything new is opened: left open, its
+  // exclusive connection would keep the card from every later connect.
+  CloseLoginSession();
   if (!m_env.binding.Load(m_env.settings.pcscLibrary))
     return Report(platform::GetLastError(), plReturn);
-  // Handles an earlier Login left open are dropped without being closed.
-  m_hContext = 0;
-  m_hCard = 0;
-  m_bLoginSessionOpen = false;
-  uint32_t rv = m_env.binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_hContext);
+  uint32_t rv = m_hContext.Establish(m_env.binding.Library());
   if (rv == 0) return std::nullopt;
   m_lErrCode = static_cast<int32_t>(rv);
   return static_cast<HRESULT>(rv);
 }
 
 void CVorn::ReinsertCard(card::ReinsertCardDialog& prompt, const std::string& readerName) {
-  m_env.binding.Disconnect(m_hCard, SCARD_LEAVE_CARD);
-  m_hCard = 0;
+  m_hCard.Close();
   prompt.m_pContext = &m_hContext;
   prompt.m_pReaderName = &readerName;
   prompt.m_pCard = &m_hCard;
   prompt.m_pProtocol = &m_dwActiveProtocol;
-  prompt.m_pBinding = &m_env.binding;
   if (prompt.DoModal() != dialogs::DialogEnd::Ok) Raise(RC_READER_CANCELLED);
 }
 
@@ -67,8 +65,8 @@ std::string CVorn::PageText(const Bstr& text) const {
 }
 
 card::CardProcedures CVorn::Procedures() const {
-  return card::CardProcedures(m_env.binding, m_hContext, m_hCard, m_dwActiveProtocol, m_env.dialogs,
-                              m_env.codePage, m_env.systemTexts);
+  return card::CardProcedures(m_env.binding.Library(), m_hContext, m_hCard, m_dwActiveProtocol,
+                              m_env.dialogs, m_env.codePage, m_env.systemTexts);
 }
 
 HRESULT CVorn::Report(ResultCode result, int32_t* plReturn) {
@@ -147,6 +145,12 @@ void CVorn::GenerateTacWithCard(std::string& genTac, const std::string& account,
   const bool trim = !IsBoth2568(bsPCode1, bsPCode2);
   if (!transaction::BuildTacInput(genTac, input, length, trim, m_env.codePage))
     Raise(RC_GENTAC_FORMAT);
+  // The area holds 255 bytes, the TAC command carries at most 248: longer input is an unusable
+  // text, refused before the card sees any of it.
+  if (length > card::kMaxTacInput) {
+    platform::Wipe(input, sizeof(input));
+    Raise(RC_GENTAC_FORMAT);
+  }
 
   auto procedures = Procedures();
   uint8_t response[card::kResponseAreaSize] = {};
@@ -164,33 +168,25 @@ void CVorn::GenerateTacWithCard(std::string& genTac, const std::string& account,
     ~WipeOnExit() { platform::Wipe(p, n); }
   } wipeResponse{response, sizeof(response)};
 
-  // A response whose item lengths run past its data is not the card's answer: no part of it
-  // is passed on.
+  // A transaction is its serial number and its TAC: a response without both of them (or whose
+  // item lengths run past its data) is no TAC, and no part of it is passed on.
   card::TacResponse items = card::ReadTacResponse({response, responseLength});
-  if (!items.wellFormed) Raise(RC_TAC_FAILED);
+  if (!items.wellFormed || !items.hasSerialNumber || !items.hasTac) Raise(RC_TAC_FAILED);
   const auto& key = m_env.settings.masterKey;
-  if (items.hasSerialNumber) {
-    // The serial number leaves the component only encrypted: on failure TrancNo stays empty.
-    m_strTrancNo.clear();
-    std::string hex;
-    ResultCode rc =
-        security::EncryptToHex(true, security::CRYPT_MODE_CBC, items.serialNumber.data(),
-                               static_cast<uint32_t>(items.serialNumber.size()), hex, key);
+  // The three results are set together, so that a failed encryption leaves all of them empty.
+  std::string trancNo, tac, tacMac;
+  auto encrypt = [&](bool withIv, uint32_t mode, std::span<const uint8_t> item, std::string& out) {
+    ResultCode rc = security::EncryptToHex(withIv, mode, item.data(),
+                                           static_cast<uint32_t>(item.size()), out, key);
     m_lErrCode = static_cast<int32_t>(rc);
     if (rc != RC_OK) Raise(rc);
-    m_strTrancNo = hex;
-  }
-  if (items.hasTac) {
-    const auto* tac = items.tac.data();
-    const auto tacLength = static_cast<uint32_t>(items.tac.size());
-    ResultCode rc =
-        security::EncryptToHex(true, security::CRYPT_MODE_CBC, tac, tacLength, m_strTAC, key);
-    m_lErrCode = static_cast<int32_t>(rc);
-    if (rc != RC_OK) Raise(rc);
-    rc = security::EncryptToHex(false, security::CRYPT_MODE_ECB, tac, tacLength, m_strTACMAC, key);
-    m_lErrCode = static_cast<int32_t>(rc);
-    if (rc != RC_OK) Raise(rc);
-  }
+  };
+  encrypt(true, security::CRYPT_MODE_CBC, items.serialNumber, trancNo);
+  encrypt(true, security::CRYPT_MODE_CBC, items.tac, tac);
+  encrypt(false, security::CRYPT_MODE_ECB, items.tac, tacMac);
+  m_strTrancNo = std::move(trancNo);
+  m_strTAC = std::move(tac);
+  m_strTACMAC = std::move(tacMac);
 }
 
 }  // namespace kolvane

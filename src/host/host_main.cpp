@@ -7,6 +7,7 @@
 
 #include "card/winscard_binding.h"
 #include "host/dialog_runner_choice.h"
+#include "host/exit_deadline.h"
 #include "host/host_session.h"
 #include "host/reply_writer.h"
 #include "host/request_queue.h"
@@ -57,12 +58,18 @@ int main(int argc, char** argv) {
   ComponentEnvironment env{*codePage, *systemTexts, settings, *dialogs,
                            card::WinSCardBinding::Process()};
   int status = 0;
+  host::ExitDeadline deadline;
   {
     host::HostSession session(env, !settingsError.empty());
     host::ReplyWriter out(STDOUT_FILENO);
     // End of input ends any open dialog as cancelled; the operation then runs its end steps.
+    // One that cannot end does not keep the host past the deadline.
     host::RequestQueue queue(
-        STDIN_FILENO, [&] { dialogs->CancelAll(); },
+        STDIN_FILENO,
+        [&] {
+          dialogs->CancelAll();
+          deadline.AwaitOrLeave(0);
+        },
         [&](const host::RequestQueue::Item& refused) {
           return out.Write(host::HostSession::Refusal(refused));
         });
@@ -73,6 +80,7 @@ int main(int argc, char** argv) {
     }
     if (out.Gone()) status = 1;
     session.ReleaseAll();
+    deadline.Finished();
     if (status != 0) {
       // The browser is gone but input may stay open: leave without waiting for the reader.
       queue.Abandon();

@@ -36,7 +36,7 @@ bool WalkFields(std::string_view text, const platform::CodePage& cp, Index&& ind
 bool BuildTacInput(std::string_view text, uint8_t* buffer, uint32_t& length, bool trim,
                    const platform::CodePage& cp) {
   if (text.empty() || buffer == nullptr || length == 0) return false;
-  const size_t limit = std::min(length, kMaxTacInput);
+  const size_t limit = length;
   size_t written = 0;
   bool ok = WalkFields(
       text, cp, [](unsigned) {},

@@ -8,9 +8,9 @@
 
 namespace kolvane::transaction {
 
-// The TAC input buffer the operations own, and the most the card's TAC command carries.
+// The TAC input buffer the operations own. What of it the card's TAC command carries is the
+// card layer's limit.
 inline constexpr uint32_t kTacInputCapacity = 255;
-inline constexpr uint32_t kMaxTacInput = 248;
 
 // Field values of a GenTAC text under "TAC<field number>" (the empty key for values given
 // before any index).
@@ -18,7 +18,7 @@ using TacFieldMap = std::map<std::string, std::string>;
 
 // Concatenates the field values into `buffer`. `length` is the capacity on entry and the bytes
 // written on success; false (length unchanged) for a malformed text or an input that would pass
-// the capacity or the card's limit.
+// the capacity.
 bool BuildTacInput(std::string_view text, uint8_t* buffer, uint32_t& length, bool trim,
                    const platform::CodePage& cp);
 

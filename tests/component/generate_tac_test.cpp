@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "component/result_code.h"
+#include "kolvane-card/account_record.h"
 #include "kolvane-card/tac.h"
 #include "operation_fixture.h"
 
@@ -129,10 +130,15 @@ tools::Fault Refuse(const char* command, uint16_t sw) {
 
 class GenerateTacFailure : public OperationTest, public ::testing::WithParamInterface<int> {};
 
+tools::Fault TacAnswer(Bytes data) {
+  tools::Fault f;
+  f.command = *tools::CommandSelector::Parse("tac");
+  f.data = std::move(data);
+  return f;
+}
+
 std::vector<FailureCase> FailureCases() {
-  tools::Fault overrun;
-  overrun.command = *tools::CommandSelector::Parse("tac");
-  overrun.data = Bytes{0xC8, 1, 2, 3, 4};
+  const tools::Fault overrun = TacAnswer({0xC8, 1, 2, 3, 4});
   return {
       {"pcode",
        json::array(),
@@ -243,6 +249,28 @@ std::vector<FailureCase> FailureCases() {
        OperationTest::kConfirm, "0001", false, RC_TAC_FAILED, 6, true},
       {"tac-overrun", json::array({kPin, kConfirmOk, kPin}), overrun, OperationTest::kGenTac,
        OperationTest::kConfirm, "0001", false, RC_TAC_FAILED, 6, true},
+      // A transaction without its TAC is no transaction: nothing of the answer is passed on.
+      {"tac-empty", json::array({kPin, kConfirmOk, kPin}), TacAnswer({}), OperationTest::kGenTac,
+       OperationTest::kConfirm, "0001", false, RC_TAC_FAILED, 6, true},
+      {"tac-no-items", json::array({kPin, kConfirmOk, kPin}), TacAnswer({0x00, 0x02, 7, 8}),
+       OperationTest::kGenTac, OperationTest::kConfirm, "0001", false, RC_TAC_FAILED, 6, true},
+      {"tac-serial-only", json::array({kPin, kConfirmOk, kPin}), TacAnswer({0x04, 1, 2, 3, 4}),
+       OperationTest::kGenTac, OperationTest::kConfirm, "0001", false, RC_TAC_FAILED, 6, true},
+      {"tac-empty-tac", json::array({kPin, kConfirmOk, kPin}),
+       TacAnswer({0x04, 1, 2, 3, 4, 0x00, 0x00}), OperationTest::kGenTac, OperationTest::kConfirm,
+       "0001", false, RC_TAC_FAILED, 6, true},
+      // Longer than the TAC command carries once the placeholders are replaced: refused before
+      // the card sees any of it.
+      {"tac-input-too-long",
+       json::array({kPin, kConfirmOk, kPin}),
+       {},
+       "1:PCode;2:OutAcno;3:" + std::string(229, 'x') + ";",
+       OperationTest::kConfirm,
+       "0001",
+       false,
+       RC_GENTAC_FORMAT,
+       5,
+       true},
   };
 }
 
@@ -260,8 +288,8 @@ TEST_P(GenerateTacFailure, GivesItsCodeWithThePropertiesSetSoFar) {
   EXPECT_EQ(CardCommands().size(), c.commandsSent);
   EXPECT_EQ(p["Issuer"], c.accountsRead ? "82200000" : "00000");
   EXPECT_EQ(p["PCode"], c.accountsRead ? "0001" : "");
-  // The source account is taken before the TAC command, so a failing TAC command leaves it set.
-  EXPECT_EQ(p["OutAxno"], c.commandsSent == 6 ? "8220001234567890" : "");
+  // The source account is taken after the second PIN, so a failing TAC step leaves it set.
+  EXPECT_EQ(p["OutAxno"], c.commandsSent >= 5 ? "8220001234567890" : "");
   for (const char* empty : {"TrancNo", "TAC", "TACMAC"}) EXPECT_EQ(p[empty], "") << empty;
   if (c.message) {
     auto dialogs = DialogLog();
@@ -276,12 +304,38 @@ TEST_P(GenerateTacFailure, GivesItsCodeWithThePropertiesSetSoFar) {
   EXPECT_EQ(probe.Result(), SCARD_S_SUCCESS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GenerateTacFailure, ::testing::Range(0, 14),
+INSTANTIATE_TEST_SUITE_P(Rows, GenerateTacFailure,
+                         ::testing::Range(0, static_cast<int>(FailureCases().size())),
                          [](const ::testing::TestParamInfo<int>& info) {
                            std::string n = FailureCases()[static_cast<size_t>(info.param)].name;
                            std::replace(n.begin(), n.end(), '-', '_');
                            return n;
                          });
+
+// The text is checked against the whole 255-byte area with its placeholders in it; what the card
+// must carry is the final input, after "PCode" and "OutAcno" have their values.
+TEST_F(OperationTest, TheTacInputIsMeasuredWithItsFinalValues) {
+  Card(0).SetRecord(tools::BuildAccountRecord("822", {0x12}, {"12345"}));
+  StartHost({kPin, kConfirmOk, kPin});
+  // 5 + 7 + 240 = 252 bytes with the placeholders, 3 + 5 + 240 = 248 with their values.
+  const std::string value(240, 'v');
+  json r = Call("GenerateTAC", {"001", "002", "1:PCode;2:OutAcno;3:" + value + ";", kConfirm, "822",
+                                wrappedKey, true});
+  ASSERT_EQ(r["value"], 0) << r.dump();
+  EXPECT_FALSE(r["properties"]["TAC"].get<std::string>().empty());
+  const std::string input =
+      "001"
+      "12345" +
+      value;
+  EXPECT_EQ(CardCommands().back(), "00E21080F8" + ToHex(Bytes(input.begin(), input.end())) + "00");
+  // Past the area the text is refused before any card command.
+  Card(0).ClearLog();
+  json tooLong =
+      Call("GenerateTAC", {"001", "002", "1:PCode;2:OutAcno;3:" + std::string(244, 'v') + ";",
+                           kConfirm, "822", wrappedKey, true});
+  EXPECT_EQ(tooLong["value"], Code(RC_GENTAC_FORMAT)) << tooLong.dump();
+  EXPECT_TRUE(CardCommands().empty());
+}
 
 TEST_F(OperationTest, ACardPulledDuringThePinDialogFailsVerifyWithTheSystemText) {
   StartHost({kPin, {{"dialog", "message"}}});

@@ -69,6 +69,21 @@ void OperationTest::Send(const std::string& member, const json& args) {
 
 json OperationTest::Receive() { return host->Receive(120000); }
 
+int64_t OperationTest::CreateObject() {
+  json r = host->Call({{"id", 3}, {"call", "create"}, {"origin", "https://bank.example"}});
+  EXPECT_TRUE(r.contains("object")) << r.dump();
+  return r.value("object", int64_t{0});
+}
+
+json OperationTest::CallOn(int64_t target, const std::string& member, const json& args) {
+  return host->Call({{"id", 4}, {"object", target}, {"call", member}, {"args", args}}, 120000);
+}
+
+void OperationTest::Release(int64_t target) {
+  json r = host->Call({{"id", 5}, {"object", target}, {"call", "release"}});
+  EXPECT_FALSE(r.contains("error")) << r.dump();
+}
+
 json OperationTest::ReinsertUntilAnswered() {
   for (int attempt = 0; attempt < 20; ++attempt) {
     json early = host->Poll(500);

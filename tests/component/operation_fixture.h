@@ -30,6 +30,10 @@ class OperationTest : public PcscTestBed {
   nlohmann::json Call(const std::string& member,
                       const nlohmann::json& args = nlohmann::json::array());
   void Send(const std::string& member, const nlohmann::json& args);
+  // Another object of the same host, and calls on a given object.
+  int64_t CreateObject();
+  nlohmann::json CallOn(int64_t target, const std::string& member, const nlohmann::json& args);
+  void Release(int64_t target);
   nlohmann::json Receive();
   // Takes the card out and puts it back until the pending call answers: the operation may
   // start watching only after a first quick swap.

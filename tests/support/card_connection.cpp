@@ -2,13 +2,13 @@
 
 namespace kolvane::test {
 
-CardConnection::CardConnection(const std::string& readerName) {
+CardConnection::CardConnection(const std::string& readerName, DWORD shareMode) {
   m_result = SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_context);
   if (m_result != SCARD_S_SUCCESS) {
     m_context = 0;
     return;
   }
-  m_result = SCardConnect(m_context, readerName.c_str(), SCARD_SHARE_SHARED,
+  m_result = SCardConnect(m_context, readerName.c_str(), shareMode,
                           SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &m_card, &m_protocol);
   if (m_result != SCARD_S_SUCCESS) m_card = 0;
 }

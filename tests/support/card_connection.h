@@ -10,8 +10,8 @@ namespace kolvane::test {
 // A direct pcsc-lite connection to a reader, for tests that talk to the card themselves.
 class CardConnection {
  public:
-  // Connects shared with T=0 or T=1; Result() tells whether it worked.
-  explicit CardConnection(const std::string& readerName);
+  // Connects with T=0 or T=1, shared unless told; Result() tells whether it worked.
+  explicit CardConnection(const std::string& readerName, DWORD shareMode = SCARD_SHARE_SHARED);
   ~CardConnection();
   CardConnection(const CardConnection&) = delete;
   CardConnection& operator=(const CardConnection&) = delete;

@@ -60,14 +60,18 @@ TEST(BuildTacInput, FollowsTheFieldFormat) {
   }
 }
 
-TEST(BuildTacInput, NeverWritesPastTheCapacityOrTheCardLimit) {
+// The capacity is the only bound here: what the TAC command carries is the card layer's limit,
+// checked on the final input, so that the validation with the placeholders in the text measures
+// against the whole area.
+TEST(BuildTacInput, NeverWritesPastTheCapacity) {
   struct Case {
     size_t valueBytes;
     uint32_t capacity;
     bool ok;
   } cases[] = {
-      {248, 255, true}, {249, 255, false}, {124, 255, true},  // two values of 124 are 248
-      {4, 4, true},     {5, 4, false},     {1, 0, false},
+      {248, 255, true},  {249, 255, true}, {255, 255, true},
+      {256, 255, false}, {124, 255, true},  // two values of 124 are 248
+      {4, 4, true},      {5, 4, false},    {1, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.valueBytes << " bytes into " << c.capacity);
@@ -79,7 +83,7 @@ TEST(BuildTacInput, NeverWritesPastTheCapacityOrTheCardLimit) {
     EXPECT_EQ(BuildTacInput(text, buffer.data(), length, true, Cp950()), c.ok);
     for (size_t i = c.capacity; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xEE) << i;
   }
-  std::string twoValues = "1:" + std::string(200, 'x') + ";2:" + std::string(49, 'y') + ";";
+  std::string twoValues = "1:" + std::string(200, 'x') + ";2:" + std::string(56, 'y') + ";";
   std::vector<uint8_t> buffer(kTacInputCapacity, 0xEE);
   uint32_t length = kTacInputCapacity;
   EXPECT_FALSE(BuildTacInput(twoValues, buffer.data(), length, true, Cp950()));

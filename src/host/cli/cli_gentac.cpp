@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "card/card_commands.h"
 #include "component/result_code.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/subcommands.h"
@@ -31,7 +32,9 @@ unsigned long FieldNumber(const std::string& key) {
 int PrintInput(const std::string& text, bool trim, const platform::CodePage& cp) {
   std::vector<uint8_t> buffer(transaction::kTacInputCapacity);
   uint32_t length = transaction::kTacInputCapacity;
-  if (!transaction::BuildTacInput(text, buffer.data(), length, trim, cp))
+  // As the operations do: an input longer than the TAC command carries is an unusable text.
+  if (!transaction::BuildTacInput(text, buffer.data(), length, trim, cp) ||
+      length > card::kMaxTacInput)
     return ReportError("gentac", RC_GENTAC_FORMAT);
   std::printf("%s\n", security::BytesToHex(buffer.data(), length).c_str());
   return 0;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "card/pcsc_handles.h"
 #include "fake_pcsc.h"
 #include "platform/last_error.h"
 
@@ -265,17 +266,59 @@ TEST_F(UnloadLog, DestructorReleasesTheLibrary) {
   EXPECT_FALSE(Fake(KOLVANE_FAKE_PCSC_B).Loaded());
 }
 
-TEST_F(UnloadLog, ReloadingTheSameLibraryStartsItAfresh) {
+// Every operation loads the binding: loading the same library again keeps it, with the state of
+// the contexts made from it.
+TEST_F(UnloadLog, ReloadingTheSameLibraryKeepsItLoaded) {
   WinSCardBinding binding;
   ASSERT_TRUE(binding.Load(KOLVANE_FAKE_PCSC_A));
+  const auto first = binding.Library();
   {
     Fake a(KOLVANE_FAKE_PCSC_A);
     a.SetResult(SCARD_E_NO_SERVICE);
   }
   ASSERT_TRUE(binding.Load(KOLVANE_FAKE_PCSC_A));
-  EXPECT_EQ(Read(), "unloaded " + std::to_string(kMarkerA) + "\n");
-  EXPECT_EQ(binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &g_context), 0u)
-      << "the old library's state survived the reload";
+  EXPECT_EQ(Read(), "");
+  EXPECT_EQ(binding.Library(), first);
+  EXPECT_EQ(binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &g_context),
+            uint32_t{SCARD_E_NO_SERVICE})
+      << "the library was loaded afresh";
+  Fake(KOLVANE_FAKE_PCSC_A).SetResult(SCARD_S_SUCCESS);
+}
+
+// A context or a connection holds the library it came from: loading another one does not unload
+// it under them, and they are closed through it.
+TEST_F(UnloadLog, ALibraryStaysLoadedWhileAContextOrConnectionFromItIsOpen) {
+  for (bool connection : {false, true}) {
+    SCOPED_TRACE(connection ? "connection" : "context");
+    std::filesystem::remove(m_path);
+    WinSCardBinding binding;
+    ASSERT_TRUE(binding.Load(KOLVANE_FAKE_PCSC_A));
+    PcscContext context;
+    ASSERT_EQ(context.Establish(binding.Library()), 0u);
+    EXPECT_EQ(context.Handle(), KOLVANE_FAKE_CONTEXT(kMarkerA));
+    CardHandle card;
+    DWORD protocol = 0;
+    if (connection) {
+      ASSERT_EQ(card.Connect(context, "Fake Reader 00", SCARD_SHARE_EXCLUSIVE, protocol), 0u);
+      context.Close();  // the connection alone keeps the library
+    }
+    ASSERT_TRUE(binding.Load(KOLVANE_FAKE_PCSC_B));
+    EXPECT_EQ(Read(), "");
+    {
+      Fake a(KOLVANE_FAKE_PCSC_A);
+      ASSERT_TRUE(a.Loaded());
+      const int before = a.CallCount();
+      card.Close();
+      context.Close();
+      EXPECT_EQ(a.CallCount(), before + 1);
+      EXPECT_STREQ(a.LastCall().function, connection ? "SCardDisconnect" : "SCardReleaseContext");
+      EXPECT_EQ(a.LastCall().args[0], connection ? uintptr_t{KOLVANE_FAKE_CARD(kMarkerA)}
+                                                 : uintptr_t{KOLVANE_FAKE_CONTEXT(kMarkerA)});
+    }
+    // Nothing holds the first library any more.
+    EXPECT_FALSE(Fake(KOLVANE_FAKE_PCSC_A).Loaded());
+    EXPECT_EQ(Read(), "unloaded " + std::to_string(kMarkerA) + "\n");
+  }
 }
 
 TEST(WinSCardBinding, ProcessBindingIsOneObject) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "kolvane-card/tac.h"
 #include "platform/last_error.h"
 #include "platform/settings.h"
@@ -27,18 +30,16 @@ class CardCommandsTest : public test::PcscTestBed {
     PcscTestBed::SetUp();
     PutCard(0);
     ASSERT_TRUE(binding.Load(platform::DefaultPcscLibrary()));
-    ASSERT_EQ(binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context), 0u);
+    ASSERT_EQ(context.Establish(binding.Library()), 0u);
     Connect();
   }
   void Connect() {
-    ASSERT_EQ(binding.Connect(context, ReaderName(0).c_str(), SCARD_SHARE_SHARED,
-                              kPreferredProtocols, &handle, &protocol),
-              0u);
+    ASSERT_EQ(handle.Connect(context, ReaderName(0), SCARD_SHARE_SHARED, protocol), 0u);
     Card(0).ClearLog();
   }
   void TearDown() override {
-    binding.Disconnect(handle, SCARD_LEAVE_CARD);
-    binding.ReleaseContext(context);
+    handle.Close();
+    context.Close();
     PcscTestBed::TearDown();
   }
   std::vector<std::string> Commands() {
@@ -53,10 +54,10 @@ class CardCommandsTest : public test::PcscTestBed {
   }
 
   WinSCardBinding binding;
-  SCARDCONTEXT context = 0;
-  SCARDHANDLE handle = 0;
+  PcscContext context;
+  CardHandle handle;
   DWORD protocol = 0;
-  CardCommands commands{binding, handle, protocol};
+  CardCommands commands{binding.Library(), handle, protocol};
 };
 
 TEST_F(CardCommandsTest, TheFiveCommandsGoOutByteForByte) {
@@ -167,9 +168,38 @@ TEST_F(CardCommandsTest, AReplyWithoutBothStatusBytesIsNotTransacted) {
   EXPECT_NE(platform::GetLastError(), 0u);
 }
 
+TEST_F(CardCommandsTest, ACardThatStopsAnsweringIsATimedOutTransmission) {
+  Fault silent;
+  silent.command = *tools::CommandSelector::Parse("select-app");
+  silent.cutTo = 0;  // the card takes the command and never answers
+  Card(0).AddFault(silent);
+  CardCommands bounded(binding.Library(), handle, protocol, std::chrono::milliseconds(500));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(bounded.SelectApplication(nullptr, nullptr), kSwNoResponse);
+  EXPECT_EQ(platform::GetLastError(), kScardTimeout);
+  // Closing the connection and the context does not wait for the command that never ended.
+  handle.Close();
+  context.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_FALSE(handle.IsOpen());
+  // The card answers again once it is back, on a new context.
+  Card(0).ClearFaults();
+  Card(0).Reconnect();
+  EnsureHealthy();
+  ASSERT_EQ(context.Establish(binding.Library()), 0u);
+  DWORD fresh = 0;
+  CardHandle again;
+  std::string reader = ReaderName(0);
+  for (int i = 0; i < 50 && again.Connect(context, reader, SCARD_SHARE_SHARED, fresh) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(again.IsOpen());
+  EXPECT_EQ(CardCommands(binding.Library(), again, fresh).SelectApplication(nullptr, nullptr),
+            kSwSuccess);
+}
+
 TEST_F(CardCommandsTest, CommandsWithoutAConnectionFailWithThePcscCode) {
-  SCARDHANDLE none = 0;
-  CardCommands unconnected(binding, none, protocol);
+  CardHandle none;
+  CardCommands unconnected(binding.Library(), none, protocol);
   EXPECT_EQ(unconnected.SelectApplication(nullptr, nullptr), kSwNoResponse);
   EXPECT_EQ(platform::GetLastError(), 0x80100003u);  // SCARD_E_INVALID_HANDLE
 }

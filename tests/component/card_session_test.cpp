@@ -1,0 +1,155 @@
+// What the host holds on the card and for how long: login sessions closed before new ones, kept
+// across other objects' operations, cards that stop answering, and end of input in every state.
+#include <chrono>
+#include <thread>
+
+#include "component/result_code.h"
+#include "operation_fixture.h"
+
+namespace kolvane::test {
+namespace {
+
+using json = nlohmann::json;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+const json kPin = {{"dialog", "pin"}, {"digits", "123456"}};
+const json kConfirmOk = {{"dialog", "confirm"}};
+
+// Another client connects exclusively: nothing of the host holds the card any more. pcscd
+// frees what a client that went away held on its own time, so that case may take `waitMs`.
+void ExpectCardFree(int waitMs = 0) {
+  const auto deadline = Clock::now() + milliseconds(waitMs);
+  LONG result;
+  for (;;) {
+    CardConnection probe(PcscTestBed::ReaderName(0), SCARD_SHARE_EXCLUSIVE);
+    result = probe.Result();
+    if (result == SCARD_S_SUCCESS || Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  EXPECT_EQ(result, SCARD_S_SUCCESS) << std::hex << result;
+}
+
+tools::Fault Silence(const char* command) {
+  tools::Fault f;
+  f.command = *tools::CommandSelector::Parse(command);
+  f.cutTo = 0;  // the card takes the command and never answers
+  return f;
+}
+
+// ---- Login sessions -------------------------------------------------------------------------
+
+TEST_F(OperationTest, ALoginRetriedAfterAWrongPinGetsTheCard) {
+  StartHost({{{"dialog", "pin"}, {"digits", "999999"}}, {{"dialog", "message"}}, kPin});
+  ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], Code(RC_PIN_VERIFY_FAILED));
+  // The first session still holds the card exclusively; the retry closes it first.
+  json retry = Call("Login", {wrappedKey, false});
+  EXPECT_EQ(retry["value"], 0) << retry.dump();
+  Release(object);
+  ExpectCardFree();
+}
+
+TEST_F(OperationTest, GenerateTacAfterALoginOnTheSameObjectGetsTheCard) {
+  StartHost({kPin, kPin, kConfirmOk, kPin});
+  ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], 0);
+  json r = GenerateTac(true);
+  EXPECT_EQ(r["value"], 0) << r.dump();
+  Release(object);
+  ExpectCardFree();
+}
+
+TEST_F(OperationTest, ALoginSessionSurvivesAnotherObjectsOperation) {
+  StartHost({kPin, kConfirmOk, kPin});
+  ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], 0);
+  // The other object's operation loads the binding again and fails on its text at once.
+  const int64_t other = CreateObject();
+  json b = CallOn(other, "GenerateTAC",
+                  {"0001", "0002", "1:PCode;2:X;", kConfirm, "822", wrappedKey, true});
+  EXPECT_EQ(b["value"], Code(RC_GENTAC_NO_OUTACNO)) << b.dump();
+  json t = Transact(wrappedKey);
+  EXPECT_EQ(t["value"], 0) << t.dump();
+  Release(other);
+  Release(object);
+  ExpectCardFree();
+}
+
+// ---- The re-insert prompt's watcher ----------------------------------------------------------
+
+TEST_F(OperationTest, AnotherClientHoldingTheCardIsNoRemoval) {
+  StartHost({{{"dialog", "reinsert"}}, kPin});
+  Send("Login", {wrappedKey, true});
+  std::this_thread::sleep_for(milliseconds(300));
+  {
+    // While it holds the card the watcher's exclusive connects are refused: a sharing violation.
+    CardConnection other(ReaderName(0));
+    ASSERT_EQ(other.Result(), SCARD_S_SUCCESS);
+    std::this_thread::sleep_for(milliseconds(1500));
+  }
+  // The card never left the reader: the prompt stays until it does.
+  json early = host->Poll(1500);
+  ASSERT_TRUE(early.is_null()) << early.dump();
+  json r = ReinsertUntilAnswered();
+  EXPECT_EQ(r["value"], 0) << r.dump();
+}
+
+// ---- Cards that stop answering, and end of input ---------------------------------------------
+
+TEST_F(OperationTest, ATacCommandThatNeverAnswersEndsAsATransmissionFailure) {
+  StartHost({kPin, kConfirmOk, kPin, {{"dialog", "message"}}});
+  Card(0).AddFault(Silence("tac"));
+  const auto start = Clock::now();
+  json r = GenerateTac();
+  EXPECT_EQ(r["value"], Code(RC_TAC_FAILED)) << r.dump();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(60));
+  for (const char* empty : {"TrancNo", "TAC", "TACMAC"})
+    EXPECT_EQ(r["properties"][empty], "") << empty;
+  auto dialogs = DialogLog();
+  ASSERT_FALSE(dialogs.empty());
+  EXPECT_EQ(dialogs.back()["dialog"], "message");
+  EXPECT_EQ(dialogs.back()["text"], "The time allowed for the operation has run out.\r\n");
+  // The host still serves, and leaves on end of input.
+  EXPECT_EQ(Call("GetErrMsg", {Code(RC_TAC_FAILED)})["value"], "交易序號及TAC值產生失敗");
+  EXPECT_EQ(host->CloseAndWait(3000), 0);
+  host.reset();
+  Card(0).ClearFaults();
+  Card(0).Reconnect();
+  EnsureHealthy();
+  ExpectCardFree(5000);
+}
+
+TEST_F(OperationTest, EndOfInputEndsTheHostWhileTheCardDoesNotAnswer) {
+  Card(0).AddFault(Silence("select-app"));
+  StartHost(json::array());
+  Send("Login", {wrappedKey, false});
+  for (int i = 0; i < 100 && CardCommands().empty(); ++i)
+    std::this_thread::sleep_for(milliseconds(50));
+  ASSERT_EQ(CardCommands().size(), 1u) << "the SELECT never reached the card";
+  const auto start = Clock::now();
+  EXPECT_EQ(host->CloseAndWait(3000), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  host.reset();
+  Card(0).ClearFaults();
+  Card(0).Reconnect();
+  EnsureHealthy();
+  ExpectCardFree(5000);
+}
+
+TEST_F(OperationTest, EndOfInputEndsTheHostPollingForACardAfterTheNoticeClosed) {
+  RemoveCard(0);
+  // Enter closes the notice; the operation goes on polling the empty reader with nothing shown.
+  StartHost({{{"dialog", "notice"}, {"enter", true}}});
+  Send("GenerateTAC", {"0001", "0002", kGenTac, kConfirm, "822", wrappedKey, true});
+  for (int i = 0; i < 100 && DialogLog().empty(); ++i)
+    std::this_thread::sleep_for(milliseconds(50));
+  ASSERT_EQ(DialogLog().size(), 1u);
+  std::this_thread::sleep_for(milliseconds(300));
+  const auto start = Clock::now();
+  EXPECT_EQ(host->CloseAndWait(3000), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  host.reset();
+  InsertCard(0);
+  ExpectCardFree(5000);
+}
+
+}  // namespace
+}  // namespace kolvane::test
