@@ -54,7 +54,7 @@ class HostHeldInADialog : public ::testing::TestWithParam<Flood> {
     log = settings->folder() + "/dialogs.log";
     std::ofstream(script) << json{{"steps",
                                    {{{"dialog", "reader"}, {"choose", "Fake Reader 00"}},
-                                    {{"dialog", "reinsert"}}}}}
+                                    {{"dialog", "reinsert"}, {"cancel_after_ms", 5000}}}}}
                                  .dump();
     host = std::make_unique<HostProcess>(
         std::map<std::string, std::string>{{"KOLVANE_CONFIG", settings->path()},
@@ -93,15 +93,16 @@ TEST_P(HostHeldInADialog, ARequestBeyondTheBoundsIsAnsweredBusyAtOnce) {
   EXPECT_EQ(busy["id"], last) << busy.dump();
   EXPECT_EQ(busy["error"]["code"], "busy") << busy.dump();
   EXPECT_TRUE(host->Poll(300).is_null()) << "the dialog still holds the requests waiting";
-  // End of input ends the dialog; every request that waited is then served, in order.
-  EXPECT_EQ(host->CloseAndWait(), 0);
-  EXPECT_EQ(host->Receive()["id"], 2);
+  // Once the prompt is cancelled, every request that waited is served, in order. (Served before
+  // end of input: past that the host gives itself only a short deadline.)
+  EXPECT_EQ(host->Receive(30000)["id"], 2);
   for (int64_t id = 100; id < last; ++id) {
     json r = host->Receive();
     EXPECT_EQ(r["id"], id) << r.dump();
     EXPECT_TRUE(r.contains("object")) << r.dump();
   }
   EXPECT_TRUE(host->Poll(100).is_null());
+  EXPECT_EQ(host->CloseAndWait(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, HostHeldInADialog,
