@@ -61,7 +61,8 @@ bool SoundOrigin(const std::string& origin) {
   if (lower.rfind("https://", 0) == 0) return true;
   for (const char* host : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
     const std::string prefix = host;
-    if (lower.rfind(prefix, 0) == 0 && (lower.size() == prefix.size() || lower[prefix.size()] == ':'))
+    if (lower.rfind(prefix, 0) == 0 &&
+        (lower.size() == prefix.size() || lower[prefix.size()] == ':'))
       return true;
   }
   return false;
@@ -83,9 +84,9 @@ bool CheckSettings(Report& report, platform::Settings& settings) {
                 "correct the line named; the file may be writable by its owner only");
     return false;
   }
-  report.Item(Verdict::Ok, "settings",
-              path + " (mode " + Mode(st.st_mode) + ", owner uid " + std::to_string(st.st_uid) +
-                  ")");
+  report.Item(
+      Verdict::Ok, "settings",
+      path + " (mode " + Mode(st.st_mode) + ", owner uid " + std::to_string(st.st_uid) + ")");
   if (settings.masterKey)
     report.Item(Verdict::Ok, "master key", "present");
   else
@@ -246,8 +247,7 @@ void CheckBrowsers(Report& report) {
                   std::string("kolvane register --browser ") + BrowserName(browser));
   }
   if (registered == 0)
-    report.Item(Verdict::Fail, "browsers", "no browser can start kolvane-host",
-                "kolvane register");
+    report.Item(Verdict::Fail, "browsers", "no browser can start kolvane-host", "kolvane register");
 }
 
 }  // namespace

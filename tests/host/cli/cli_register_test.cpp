@@ -45,7 +45,9 @@ class Registration : public kolvane::test::PcscTestBed {
   fs::path ChromiumManifest() const {
     return home / "config/chromium/NativeMessagingHosts/kolvane.vorn.json";
   }
-  fs::path FirefoxManifest() const { return home / ".mozilla/native-messaging-hosts/kolvane.vorn.json"; }
+  fs::path FirefoxManifest() const {
+    return home / ".mozilla/native-messaging-hosts/kolvane.vorn.json";
+  }
   void Settings(const std::string& text) {
     std::ofstream(home / "kolvane.conf") << text;
     chmod((home / "kolvane.conf").c_str(), 0600);
@@ -65,7 +67,8 @@ TEST_F(Registration, RegisterWritesEachBrowsersManifestTheSameEveryTime) {
     EXPECT_EQ(m["type"], "stdio");
     EXPECT_EQ(m["path"], kHost);
   }
-  EXPECT_EQ(chromium["allowed_origins"], json({"chrome-extension://ncjdnoddflldaaeohgflbgnlgmpgdmke/"}));
+  EXPECT_EQ(chromium["allowed_origins"],
+            json({"chrome-extension://ncjdnoddflldaaeohgflbgnlgmpgdmke/"}));
   EXPECT_EQ(firefox["allowed_extensions"], json({"vorn@kolvane.example"}));
   const std::string before = Read(ChromiumManifest()) + Read(FirefoxManifest());
   ASSERT_EQ(Kolvane({"register", "--browser", "all"}).exitCode, 0);
@@ -79,7 +82,8 @@ TEST_F(Registration, TheChromiumIdIsTheOneTheExtensionsKeyGives) {
                            manifest["key"].get<std::string>());
   ASSERT_EQ(digest.exitCode, 0) << digest.err;
   std::string id;
-  for (char c : digest.out.substr(0, 32)) id += static_cast<char>('a' + std::stoi(std::string(1, c), nullptr, 16));
+  for (char c : digest.out.substr(0, 32))
+    id += static_cast<char>('a' + std::stoi(std::string(1, c), nullptr, 16));
   ASSERT_EQ(Kolvane({"register", "--browser", "chromium"}).exitCode, 0);
   EXPECT_EQ(json::parse(Read(ChromiumManifest()))["allowed_origins"][0],
             "chrome-extension://" + id + "/");
@@ -124,7 +128,8 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
   ASSERT_EQ(Kolvane({"register"}).exitCode, 0);
   auto r = Kolvane({"doctor"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_NE(r.out.find("ok    reader: '" + ReaderName(0) + "' with a card"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ok    reader: '" + ReaderName(0) + "' with a card"), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("all checks passed"), std::string::npos) << r.out;
 
   struct Fault {
@@ -139,11 +144,18 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
       {"no origins", [&] { Settings("master_key = 0123456789ABCDEFFEDCBA9876543210\n"); },
        "FAIL  origins"},
       {"plain http origin",
-       [&] { Settings("master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = http://bank.example\n"); },
+       [&] {
+         Settings(
+             "master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = "
+             "http://bank.example\n");
+       },
        "FAIL  origin: http://bank.example"},
       {"host not executable",
        [&] {
-         ASSERT_EQ(Kolvane({"register", "--browser", "chromium", "--host", "/nonexistent/kolvane-host"}).exitCode, 0);
+         ASSERT_EQ(
+             Kolvane({"register", "--browser", "chromium", "--host", "/nonexistent/kolvane-host"})
+                 .exitCode,
+             0);
        },
        "FAIL  chromium host manifest"},
       {"no pcscd", [&] { setenv("PCSCLITE_CSOCK_NAME", (home / "none.comm").c_str(), 1); },
