@@ -59,6 +59,8 @@ json HostSession::Serve(const json& request, const json& id) {
     return ErrorReply(id, "bad-request", "\"call\" must be a string");
   const std::string name = call->get<std::string>();
   auto objectField = request.find("object");
+  if (name == "version" && objectField == request.end())
+    return json{{"id", id}, {"version", KOLVANE_VERSION}};
 
   if (objectField == request.end()) {
     if (name != "create") return ErrorReply(id, "unknown-call", "unknown call '" + name + "'");

@@ -21,6 +21,9 @@ constexpr Subcommand kSubcommands[] = {
      kolvane::cli::RunDecrypt},
     {"preview", "render one dialog into a PNG file", kolvane::cli::RunPreview},
     {"call", "run one member of a fresh component object", kolvane::cli::RunCall},
+    {"register", "let the browsers start kolvane-host", kolvane::cli::RunRegister},
+    {"unregister", "undo register", kolvane::cli::RunUnregister},
+    {"doctor", "check the installation and tell how to fix it", kolvane::cli::RunDoctor},
 };
 
 void PrintUsage(FILE* out) {
@@ -29,7 +32,7 @@ void PrintUsage(FILE* out) {
                "       kolvane SUBCOMMAND --help\n\n"
                "The command-line tool of the Kolvane chip-card component, for integrators and "
                "operators.\n\nSubcommands:\n");
-  for (const auto& s : kSubcommands) std::fprintf(out, "  %-9s %s\n", s.name, s.summary);
+  for (const auto& s : kSubcommands) std::fprintf(out, "  %-10s %s\n", s.name, s.summary);
 }
 
 }  // namespace

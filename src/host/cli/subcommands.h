@@ -11,5 +11,8 @@ int RunKey(int argc, char** argv);
 int RunDecrypt(int argc, char** argv);
 int RunPreview(int argc, char** argv);
 int RunCall(int argc, char** argv);
+int RunRegister(int argc, char** argv);
+int RunUnregister(int argc, char** argv);
+int RunDoctor(int argc, char** argv);
 
 }  // namespace kolvane::cli

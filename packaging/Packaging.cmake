@@ -1,0 +1,58 @@
+# The Debian package: the host, the CLI and the dialog module in /usr/lib/kolvane (the host loads
+# the module from beside itself), the extension and page library in /usr/share/kolvane, the
+# browsers' system-wide host manifests (written by `kolvane register` itself) and an example
+# settings file without a key.
+include(GNUInstallDirs)
+set(KOLVANE_LIBDIR lib/kolvane)
+install(TARGETS kolvane kolvane-host RUNTIME DESTINATION ${KOLVANE_LIBDIR})
+if(TARGET kolvane_dialogs_qt)
+  install(TARGETS kolvane_dialogs_qt LIBRARY DESTINATION ${KOLVANE_LIBDIR})
+endif()
+install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+  file(CREATE_LINK ../lib/kolvane/kolvane \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/kolvane\" SYMBOLIC)")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/extension DESTINATION share/kolvane)
+install(FILES ${PROJECT_SOURCE_DIR}/web/kolvane.js ${PROJECT_SOURCE_DIR}/web/kolvane.mjs
+  ${PROJECT_SOURCE_DIR}/web/kolvane.d.ts DESTINATION share/kolvane/web)
+
+set(manifests ${CMAKE_BINARY_DIR}/package-manifests)
+add_custom_command(OUTPUT ${manifests}/etc/chromium/native-messaging-hosts/kolvane.vorn.json
+  ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
+  COMMAND kolvane register --system --root ${manifests} --host /usr/lib/kolvane/kolvane-host
+  DEPENDS kolvane VERBATIM)
+add_custom_target(kolvane_package_manifests ALL DEPENDS
+  ${manifests}/etc/chromium/native-messaging-hosts/kolvane.vorn.json)
+install(FILES ${manifests}/etc/chromium/native-messaging-hosts/kolvane.vorn.json
+  DESTINATION /etc/chromium/native-messaging-hosts)
+install(FILES ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
+  DESTINATION lib/mozilla/native-messaging-hosts)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/kolvane.conf.example DESTINATION /etc/kolvane
+  RENAME kolvane.conf)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/kolvane)
+set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
+add_custom_target(kolvane_package_changelog ALL DEPENDS ${changelog})
+install(FILES ${changelog} DESTINATION share/doc/kolvane)
+
+file(WRITE ${CMAKE_BINARY_DIR}/conffiles
+  "/etc/chromium/native-messaging-hosts/kolvane.vorn.json\n"
+  "/etc/kolvane/kolvane.conf\n")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kolvane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Kolvane developers <dev@kolvane.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chip-card component for bank web pages")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Lets the bank pages you allow use your financial chip card in a PC/SC reader,\nthrough the Kolvane browser extension: reader choice, on-screen PIN keypad,\nconfirmation, and the card's transaction code, handed to the page only\nencrypted.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pcscd, fonts-arphic-uming | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)

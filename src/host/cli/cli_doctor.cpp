@@ -1,0 +1,270 @@
+// kolvane doctor: checks what a transaction in the browser needs, item by item, with the fix.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "card/winscard_binding.h"
+#include "dialogs/qt_module.h"
+#include "host/cli/cli_support.h"
+#include "host/cli/native_host_manifest.h"
+#include "host/cli/subcommands.h"
+
+namespace kolvane::cli {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: kolvane doctor\n\n"
+    "Checks, and tells how to fix: pcscd, readers and cards, the settings file (where, its\n"
+    "permissions, master_key, allowed_origins), fonts, the Qt platform plugin and each browser's\n"
+    "host manifest. Exit status 1 when an item failed (warnings alone give 0).\n";
+
+enum class Verdict { Ok, Warn, Fail };
+
+class Report {
+ public:
+  void Item(Verdict verdict, const std::string& item, const std::string& detail,
+            const std::string& fix = "") {
+    static constexpr const char* kWords[] = {"ok  ", "warn", "FAIL"};
+    std::printf("%s  %s: %s\n", kWords[static_cast<int>(verdict)], item.c_str(), detail.c_str());
+    if (verdict != Verdict::Ok && !fix.empty()) std::printf("      fix: %s\n", fix.c_str());
+    if (verdict == Verdict::Fail) m_failed = true;
+  }
+  bool Failed() const { return m_failed; }
+
+ private:
+  bool m_failed = false;
+};
+
+std::string Hex(uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", code);
+  return text;
+}
+
+std::string Mode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Local development pages may use http; every other origin must be https.
+bool SoundOrigin(const std::string& origin) {
+  auto lower = origin;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.rfind("https://", 0) == 0) return true;
+  for (const char* host : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+    const std::string prefix = host;
+    if (lower.rfind(prefix, 0) == 0 &&
+        (lower.size() == prefix.size() || lower[prefix.size()] == ':'))
+      return true;
+  }
+  return false;
+}
+
+// Returns the settings when they could be read.
+bool CheckSettings(Report& report, platform::Settings& settings) {
+  const std::string path = platform::SettingsPath();
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    report.Item(Verdict::Fail, "settings", "no file at " + path,
+                "create it with master_key and allowed_origins (the package's example: "
+                "/etc/kolvane/kolvane.conf)");
+    return false;  // the defaults stand for the checks below
+  }
+  std::string error;
+  if (!platform::LoadSettings(settings, error)) {
+    report.Item(Verdict::Fail, "settings", error,
+                "correct the line named; the file may be writable by its owner only");
+    return false;
+  }
+  report.Item(
+      Verdict::Ok, "settings",
+      path + " (mode " + Mode(st.st_mode) + ", owner uid " + std::to_string(st.st_uid) + ")");
+  if (settings.masterKey)
+    report.Item(Verdict::Ok, "master key", "present");
+  else
+    report.Item(Verdict::Fail, "master key", "no master_key in " + path,
+                "add 'master_key = ' with the 32 hex digits your bank gives you");
+  if (settings.allowedOrigins.empty()) {
+    report.Item(Verdict::Fail, "origins", "no allowed_origins in " + path,
+                "add 'allowed_origins = https://your-bank.example'");
+  }
+  for (const auto& origin : settings.allowedOrigins) {
+    if (SoundOrigin(origin))
+      report.Item(Verdict::Ok, "origin", origin);
+    else
+      report.Item(Verdict::Fail, "origin", origin + " is neither https nor a local http address",
+                  "list the bank's https origin; the extension never lets such a page reach "
+                  "the component");
+  }
+  return true;
+}
+
+void CheckCards(Report& report, const platform::Settings& settings) {
+  const std::string library =
+      settings.pcscLibrary.empty() ? platform::DefaultPcscLibrary() : settings.pcscLibrary;
+  card::WinSCardBinding binding;
+  if (!binding.Load(library)) {
+    report.Item(Verdict::Fail, "pcsc library", "cannot load " + library,
+                "install libpcsclite1, or correct pcsc_library");
+    return;
+  }
+  SCARDCONTEXT context = 0;
+  uint32_t rc = binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
+  if (rc != SCARD_S_SUCCESS) {
+    report.Item(Verdict::Fail, "pcscd", "not reachable (" + Hex(rc) + ")",
+                "install pcscd and start it: systemctl start pcscd.socket");
+    return;
+  }
+  report.Item(Verdict::Ok, "pcscd", "reachable through " + library);
+  DWORD length = 0;
+  std::string readers;
+  rc = binding.ListReaders(context, nullptr, nullptr, &length);
+  if (rc == SCARD_S_SUCCESS && length > 0) {
+    readers.assign(length, '\0');
+    rc = binding.ListReaders(context, nullptr, readers.data(), &length);
+    readers.resize(rc == SCARD_S_SUCCESS ? length : 0);
+  }
+  std::vector<std::string> names;
+  for (size_t at = 0; at < readers.size();) {
+    size_t end = readers.find('\0', at);
+    if (end == std::string::npos) end = readers.size();
+    if (end > at) names.push_back(readers.substr(at, end - at));
+    at = end + 1;
+  }
+  if (names.empty()) {
+    report.Item(Verdict::Fail, "readers", "none connected (" + Hex(rc) + ")",
+                "connect a PC/SC card reader");
+  }
+  for (const auto& name : names) {
+    SCARDHANDLE card = 0;
+    DWORD protocol = 0;
+    rc = binding.Connect(context, name.c_str(), SCARD_SHARE_SHARED, card::kPreferredProtocols,
+                         &card, &protocol);
+    if (rc == SCARD_S_SUCCESS) {
+      binding.Disconnect(card, SCARD_LEAVE_CARD);
+      report.Item(Verdict::Ok, "reader", "'" + name + "' with a card");
+    } else {
+      report.Item(Verdict::Warn, "reader", "'" + name + "' without a usable card (" + Hex(rc) + ")",
+                  "insert the chip card before a transaction");
+    }
+  }
+  binding.ReleaseContext(context);
+}
+
+void CheckDesktop(Report& report) {
+  std::string families;
+  if (FILE* p = popen("fc-list :lang=zh-tw family 2>/dev/null", "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) families += buffer;
+    pclose(p);
+  }
+  if (families.empty())
+    report.Item(Verdict::Fail, "fonts", "no font for Traditional Chinese",
+                "install fonts-arphic-uming (or another font with zh-tw coverage)");
+  else
+    report.Item(Verdict::Ok, "fonts", families.substr(0, families.find('\n')));
+
+  const std::string module = platform::ExecutableDirectory() + "/" + dialogs::kQtModuleFileName;
+  if (access(module.c_str(), R_OK) == 0)
+    report.Item(Verdict::Ok, "dialog module", module);
+  else
+    report.Item(Verdict::Fail, "dialog module", module + " is missing",
+                "reinstall the kolvane package");
+
+  std::vector<std::string> folders;
+  if (const char* v = std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"); v && *v) folders.push_back(v);
+  if (const char* v = std::getenv("QT_PLUGIN_PATH"); v && *v)
+    folders.push_back(std::string(v) + "/platforms");
+  const std::string libDir =
+      std::filesystem::path(platform::DefaultPcscLibrary()).parent_path().string();
+  folders.push_back(libDir + "/qt6/plugins/platforms");
+  std::string found;
+  for (const auto& folder : folders)
+    for (const char* plugin : {"libqxcb.so", "libqwayland-generic.so"})
+      if (found.empty() && access((folder + "/" + plugin).c_str(), R_OK) == 0)
+        found = folder + "/" + plugin;
+  if (found.empty())
+    report.Item(Verdict::Fail, "Qt platform plugin", "none found in " + folders.back(),
+                "install libqt6gui6 (it holds the xcb platform plugin)");
+  else
+    report.Item(Verdict::Ok, "Qt platform plugin", found);
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    report.Item(Verdict::Warn, "display", "no DISPLAY or WAYLAND_DISPLAY here",
+                "the dialogs need the desktop session the browser runs in");
+}
+
+// Whether a manifest at `path` lets the extension start a host; the reason when not.
+std::string ManifestProblem(Browser browser, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto m = nlohmann::json::parse(text.str(), nullptr, false);
+  if (!m.is_object()) return "not a JSON object";
+  if (m.value("name", "") != kNativeHostName) return "its name is not kolvane.vorn";
+  if (m.value("type", "") != "stdio") return "its type is not stdio";
+  const std::string host = m.value("path", "");
+  if (host.empty() || host[0] != '/') return "its path is not absolute";
+  if (access(host.c_str(), X_OK) != 0) return host + " is not executable";
+  const auto expected = ManifestFor(browser, host);
+  const char* key = browser == Browser::Chromium ? "allowed_origins" : "allowed_extensions";
+  const auto& allowed = m.contains(key) ? m[key] : nlohmann::json();
+  const std::string id = expected[key][0];
+  if (!allowed.is_array() || std::find(allowed.begin(), allowed.end(), id) == allowed.end())
+    return std::string(key) + " does not hold " + id;
+  return "";
+}
+
+void CheckBrowsers(Report& report) {
+  int registered = 0;
+  for (Browser browser : {Browser::Chromium, Browser::Firefox}) {
+    bool any = false;
+    for (bool system : {false, true}) {
+      const std::string path = PlaceFor(browser, system).path();
+      if (access(path.c_str(), F_OK) != 0) continue;
+      any = true;
+      const std::string item = std::string(BrowserName(browser)) + " host manifest";
+      std::string problem = ManifestProblem(browser, path);
+      if (problem.empty()) {
+        ++registered;
+        report.Item(Verdict::Ok, item, path);
+      } else {
+        report.Item(Verdict::Fail, item, path + ": " + problem,
+                    std::string("kolvane register --browser ") + BrowserName(browser) +
+                        (system ? " --system" : ""));
+      }
+    }
+    if (!any)
+      report.Item(Verdict::Warn, std::string(BrowserName(browser)) + " host manifest",
+                  "not registered",
+                  std::string("kolvane register --browser ") + BrowserName(browser));
+  }
+  if (registered == 0)
+    report.Item(Verdict::Fail, "browsers", "no browser can start kolvane-host", "kolvane register");
+}
+
+}  // namespace
+
+int RunDoctor(int argc, char** argv) {
+  ParsedArgs args;
+  if (!ParseArgs(argc, argv, 1, {}, {}, args) || !args.positional.empty())
+    return Usage(kUsage, false);
+  if (args.help) return Usage(kUsage, true);
+  Report report;
+  platform::Settings settings;
+  CheckSettings(report, settings);
+  CheckCards(report, settings);
+  CheckDesktop(report);
+  CheckBrowsers(report);
+  std::printf(report.Failed() ? "something is wrong: see the FAIL lines\n" : "all checks passed\n");
+  return report.Failed() ? 1 : 0;
+}
+
+}  // namespace kolvane::cli

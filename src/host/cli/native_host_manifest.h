@@ -1,0 +1,38 @@
+#pragma once
+// Where and how the browsers find kolvane-host: the native messaging host manifests.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace kolvane::cli {
+
+inline constexpr char kNativeHostName[] = "kolvane.vorn";
+// Fixed by the public key in the extension's manifest.json.
+inline constexpr char kChromiumExtensionId[] = "ncjdnoddflldaaeohgflbgnlgmpgdmke";
+inline constexpr char kFirefoxAddonId[] = "vorn@kolvane.example";
+
+enum class Browser { Chromium, Firefox };
+
+struct ManifestPlace {
+  Browser browser;
+  std::string folder;
+  std::string path() const { return folder + "/" + kNativeHostName + ".json"; }
+};
+
+const char* BrowserName(Browser browser);
+
+// The folder of each browser's manifest, per user ($XDG_CONFIG_HOME, $HOME) or system-wide,
+// under `root` (empty: the real file system).
+ManifestPlace PlaceFor(Browser browser, bool system, const std::string& root = "");
+
+// The manifest that lets `browser`'s extension start `hostPath`.
+nlohmann::ordered_json ManifestFor(Browser browser, const std::string& hostPath);
+std::string ManifestText(Browser browser, const std::string& hostPath);
+
+// kolvane-host beside the running kolvane.
+std::string DefaultHostPath();
+
+// "--browser chromium|firefox|all" (all when absent); false for another name.
+bool ParseBrowsers(const char* name, std::vector<Browser>& out);
+
+}  // namespace kolvane::cli

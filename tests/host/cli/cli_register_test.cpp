@@ -1,0 +1,181 @@
+// kolvane register, unregister and doctor, run as a cardholder or a packager would.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "run_process.h"
+#include "support/pcsc_test_bed.h"
+
+namespace kolvane::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Registration : public kolvane::test::PcscTestBed {
+ protected:
+  void SetUp() override {
+    PcscTestBed::SetUp();
+    std::string pattern = (fs::temp_directory_path() / "kolvane-register-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home = pattern;
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("KOLVANE_CONFIG", (home / "kolvane.conf").c_str(), 1);
+  }
+  void TearDown() override {
+    fs::remove_all(home);
+    PcscTestBed::TearDown();
+  }
+  static ProcessResult Kolvane(const std::vector<std::string>& args) {
+    return RunProcess(KOLVANE_CLI_PATH, args);
+  }
+  fs::path ChromiumManifest() const {
+    return home / "config/chromium/NativeMessagingHosts/kolvane.vorn.json";
+  }
+  fs::path FirefoxManifest() const {
+    return home / ".mozilla/native-messaging-hosts/kolvane.vorn.json";
+  }
+  void Settings(const std::string& text) {
+    std::ofstream(home / "kolvane.conf") << text;
+    chmod((home / "kolvane.conf").c_str(), 0600);
+  }
+  fs::path home;
+};
+
+const std::string kHost = fs::path(KOLVANE_CLI_PATH).parent_path() / "kolvane-host";
+
+TEST_F(Registration, RegisterWritesEachBrowsersManifestTheSameEveryTime) {
+  auto r = Kolvane({"register"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  json chromium = json::parse(Read(ChromiumManifest()));
+  json firefox = json::parse(Read(FirefoxManifest()));
+  for (const json& m : {chromium, firefox}) {
+    EXPECT_EQ(m["name"], "kolvane.vorn");
+    EXPECT_EQ(m["type"], "stdio");
+    EXPECT_EQ(m["path"], kHost);
+  }
+  EXPECT_EQ(chromium["allowed_origins"],
+            json({"chrome-extension://ncjdnoddflldaaeohgflbgnlgmpgdmke/"}));
+  EXPECT_EQ(firefox["allowed_extensions"], json({"vorn@kolvane.example"}));
+  const std::string before = Read(ChromiumManifest()) + Read(FirefoxManifest());
+  ASSERT_EQ(Kolvane({"register", "--browser", "all"}).exitCode, 0);
+  EXPECT_EQ(Read(ChromiumManifest()) + Read(FirefoxManifest()), before);
+}
+
+TEST_F(Registration, TheChromiumIdIsTheOneTheExtensionsKeyGives) {
+  json manifest = json::parse(Read(fs::path(KOLVANE_SOURCE_DIR) / "web/extension/manifest.json"));
+  // The id is the key's SHA-256, first 16 bytes, each hex digit written as a letter a to p.
+  auto digest = RunProcess("sh", {"-c", "openssl base64 -d -A | openssl dgst -sha256 -r"},
+                           manifest["key"].get<std::string>());
+  ASSERT_EQ(digest.exitCode, 0) << digest.err;
+  std::string id;
+  for (char c : digest.out.substr(0, 32))
+    id += static_cast<char>('a' + std::stoi(std::string(1, c), nullptr, 16));
+  ASSERT_EQ(Kolvane({"register", "--browser", "chromium"}).exitCode, 0);
+  EXPECT_EQ(json::parse(Read(ChromiumManifest()))["allowed_origins"][0],
+            "chrome-extension://" + id + "/");
+  EXPECT_EQ(manifest["browser_specific_settings"]["gecko"]["id"], "vorn@kolvane.example");
+}
+
+TEST_F(Registration, UnregisterRemovesWhatRegisterWroteAndNothingElse) {
+  ASSERT_EQ(Kolvane({"register", "--system", "--root", home.string() + "/root"}).exitCode, 0);
+  const fs::path systemChromium = home / "root/etc/chromium/native-messaging-hosts";
+  const fs::path systemFirefox = home / "root/usr/lib/mozilla/native-messaging-hosts";
+  ASSERT_TRUE(fs::exists(systemChromium / "kolvane.vorn.json"));
+  ASSERT_TRUE(fs::exists(systemFirefox / "kolvane.vorn.json"));
+  std::ofstream(systemChromium / "other.host.json") << "{}";
+  // A per-user registration is a different place: it stays when the system one goes.
+  ASSERT_EQ(Kolvane({"register", "--browser", "firefox"}).exitCode, 0);
+
+  auto r = Kolvane({"unregister", "--system", "--root", home.string() + "/root"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fs::exists(systemChromium / "kolvane.vorn.json"));
+  EXPECT_FALSE(fs::exists(systemFirefox / "kolvane.vorn.json"));
+  EXPECT_TRUE(fs::exists(systemChromium / "other.host.json"));
+  EXPECT_TRUE(fs::exists(FirefoxManifest()));
+
+  // A file of that name that is not ours stays, and says so.
+  fs::create_directories(ChromiumManifest().parent_path());
+  std::ofstream(ChromiumManifest()) << R"({"name": "someone.else"})";
+  r = Kolvane({"unregister", "--browser", "chromium"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("left in place"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(ChromiumManifest()));
+  EXPECT_EQ(Kolvane({"unregister", "--browser", "firefox"}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(FirefoxManifest()));
+  EXPECT_EQ(Kolvane({"register", "--browser", "opera"}).exitCode, 2);
+}
+
+TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
+  PutCard(0);
+  const std::string good =
+      "master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = https://bank.example "
+      "http://127.0.0.1:8080\n";
+  Settings(good);
+  ASSERT_EQ(Kolvane({"register"}).exitCode, 0);
+  auto r = Kolvane({"doctor"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("ok    reader: '" + ReaderName(0) + "' with a card"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("all checks passed"), std::string::npos) << r.out;
+
+  struct Fault {
+    std::string name;
+    std::function<void()> make;
+    std::string failLine;
+  };
+  const std::vector<Fault> faults = {
+      {"no settings", [&] { fs::remove(home / "kolvane.conf"); }, "FAIL  settings: no file at"},
+      {"no master key", [&] { Settings("allowed_origins = https://bank.example\n"); },
+       "FAIL  master key"},
+      {"no origins", [&] { Settings("master_key = 0123456789ABCDEFFEDCBA9876543210\n"); },
+       "FAIL  origins"},
+      {"plain http origin",
+       [&] {
+         Settings(
+             "master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = "
+             "http://bank.example\n");
+       },
+       "FAIL  origin: http://bank.example"},
+      {"host not executable",
+       [&] {
+         ASSERT_EQ(
+             Kolvane({"register", "--browser", "chromium", "--host", "/nonexistent/kolvane-host"})
+                 .exitCode,
+             0);
+       },
+       "FAIL  chromium host manifest"},
+      {"no pcscd", [&] { setenv("PCSCLITE_CSOCK_NAME", (home / "none.comm").c_str(), 1); },
+       "FAIL  pcscd: not reachable"},
+  };
+  const std::string socket = getenv("PCSCLITE_CSOCK_NAME");
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.name);
+    Settings(good);
+    ASSERT_EQ(Kolvane({"register"}).exitCode, 0);
+    setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
+    f.make();
+    r = Kolvane({"doctor"});
+    setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    size_t at = r.out.find(f.failLine);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("      fix: ", at), r.out.find('\n', at) + 1) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace kolvane::cli::test
