@@ -101,22 +101,20 @@ export function scenarios({ world, bed, bank, driver }) {
     assert.equal(code, "created");
   });
 
-  add("closing the tab during a dialog ends the host and frees the card; a second tab works", async () => {
-    // Login leaves the card connected; a second Login that checks the card then waits in the
-    // re-insert prompt until the card is taken out and put back.
-    world.setSteps([reader, PIN, reader, { dialog: "reinsert" }]);
+  add("closing the tab during the PIN dialog ends the host and frees the card; a second tab works", async () => {
+    // Login connects the card exclusively, then its PIN dialog stays up as for a cardholder who
+    // walked away.
+    world.setSteps([reader, { dialog: "pin", hold: true }]);
     const first = await driver.open(`${bank.listed}/`);
     await first.evaluate(async () => {
       const o = await (await fetch("/api/session", { method: "POST" })).json();
       window.vorn = await Kolvane.create();
-      const login = await window.vorn.Login(o.wrappedKey, false);
-      if (login !== 0) throw new Error("Login gave " + login);
-      window.vorn.Login(o.wrappedKey, true);
+      window.vorn.Login(o.wrappedKey, false);
     });
+    await waitFor(async () => (await bed.ask("exclusive 300")) !== "ok", 10000,
+                  "the host holds the card while the PIN dialog is up");
     const running = hosts(world);
     assert.equal(running.length, 1, "one host for the one object");
-    assert.notEqual(await bed.ask("exclusive 300"), "ok", "the host holds the card");
-    await new Promise((r) => setTimeout(r, 500)); // into the prompt
     await first.close();
     await waitFor(() => hosts(world).length === 0, 3000, "the host exits once its tab is closed");
     assert.equal(await bed.ask("exclusive 1000"), "ok", "the card is free within a second");

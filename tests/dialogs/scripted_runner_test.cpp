@@ -1,7 +1,9 @@
 #include "dialogs/scripted/scripted_dialog_runner.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,32 @@ TEST_F(ScriptedRunner, CancelAllEndsAWaitingPromptAndLaterAsks) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1]["result"], "cancel");
   EXPECT_EQ(log[1]["cancelled_all"], true);
+}
+
+// A held dialog answers nothing until the page goes away, whichever dialog it is.
+TEST_F(ScriptedRunner, AHeldDialogStaysUpUntilEverythingIsCancelled) {
+  auto runner = Runner(json::array({{{"dialog", "reader"}, {"hold", true}},
+                                    {{"dialog", "pin"}, {"hold", true}},
+                                    {{"dialog", "confirm"}, {"hold", true}}}));
+  std::atomic<int> ended{0};
+  std::thread asking([&] {
+    EXPECT_EQ(runner->ChooseReader({"A", "B"}), std::nullopt);
+    ++ended;
+    PinBlock block;
+    EXPECT_FALSE(runner->EnterPin("", block));
+    ++ended;
+    EXPECT_EQ(runner->ConfirmTransaction({{"1234"}, "<p>", 0}), std::nullopt);
+    ++ended;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(ended, 0) << "the reader dialog was answered";
+  runner->CancelAll();
+  asking.join();
+  EXPECT_EQ(ended, 3);
+  auto log = Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0]["result"], "cancel");
+  EXPECT_EQ(log[0]["cancelled_all"], true);
 }
 
 TEST_F(ScriptedRunner, MessagesAndUnexpectedDialogs) {

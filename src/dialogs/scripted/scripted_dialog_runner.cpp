@@ -39,7 +39,7 @@ class ScriptedDialogRunner : public DialogRunner {
     json line = {{"readers", list.ShownTexts()}, {"selected", Selected(list)}};
     auto step = TakeStep("reader", line);
     std::optional<size_t> chosen;
-    if (step && !Cancels(*step)) {
+    if (step && !Cancels(*step) && !Held(*step, line)) {
       if (step->contains("choose")) {
         auto shown = list.Find(step->value("choose", std::string()));
         if (shown) list.Select(*shown);
@@ -66,7 +66,7 @@ class ScriptedDialogRunner : public DialogRunner {
     }
     auto step = TakeStep("pin", line);
     bool ok = false;
-    if (step && !Cancels(*step)) {
+    if (step && !Cancels(*step) && !Held(*step, line)) {
       std::string digits = step->value("digits", std::string());
       int length = Enter(dialog, digits, step->value("keyboard", false));
       platform::Wipe(digits);
@@ -96,7 +96,7 @@ class ScriptedDialogRunner : public DialogRunner {
                  {"color", ColorRefToHex(request.color)}};
     auto step = TakeStep("confirm", line);
     std::optional<size_t> chosen;
-    if (step && !Cancels(*step)) {
+    if (step && !Cancels(*step) && !Held(*step, line)) {
       auto shown = step->contains("account") ? list.Find(step->value("account", std::string()))
                                              : list.Selection();
       if (shown) list.Select(*shown);
@@ -136,6 +136,16 @@ class ScriptedDialogRunner : public DialogRunner {
 
  private:
   static bool Cancels(const json& step) { return step.value("cancel", false); }
+
+  // A step with "hold" keeps its dialog up, as a user who walked away would, until every dialog
+  // is cancelled (the page went away); true when it held.
+  bool Held(const json& step, json& line) {
+    if (!step.value("hold", false)) return false;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_cancelled; });
+    line["cancelled_all"] = true;
+    return true;
+  }
 
   static std::string Selected(const ChoiceList& list) {
     auto shown = list.Selection();
