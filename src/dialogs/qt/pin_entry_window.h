@@ -16,6 +16,8 @@ class PinEntryWindow : public DialogWindow {
   // After the dialog was accepted.
   void GetPinBlock(PinBlock& out) const { m_model.GetPinBlock(out); }
   PinEdit* Edit() const { return m_edit; }
+  // The keys recorded for the edit's asterisks.
+  int RecordedKeys() const { return m_model.RecordedKeys(); }
   // The key showing `digit`.
   PinDigitButtonWidget* KeyShowing(int digit) const;
 
