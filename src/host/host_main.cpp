@@ -6,6 +6,7 @@
 
 #include "card/winscard_binding.h"
 #include "host/dialog_runner_choice.h"
+#include "host/exit_after_dialogs.h"
 #include "host/host_session.h"
 #include "host/request_queue.h"
 #include "platform/code_page.h"
@@ -74,5 +75,5 @@ int main(int argc, char** argv) {
       _exit(status);
     }
   }
-  return status;
+  host::ExitAfterDialogs(std::move(dialogs), status);
 }
