@@ -34,13 +34,19 @@ QPushButton* DialogWindow::Button(int id) const {
 }
 
 void DialogWindow::AddButtons() {
+  bool hasDefault = false;
+  for (const auto& c : m_template.controls) {
+    hasDefault =
+        hasDefault || (c.cls == ControlClass::Button && (c.style & 0xF) == style::kDefPushButton);
+  }
   for (const auto& c : m_template.controls) {
     if (c.cls != ControlClass::Button || (c.style & 0xF) == style::kOwnerDraw) continue;
     auto* button = new QPushButton(
         QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size())), this);
     button->setObjectName(QStringLiteral("button%1").arg(c.id));
-    // A focused push button is the one Enter presses, and it shows itself as the default.
-    button->setAutoDefault(true);
+    // A focused push button is the one Enter presses, and it shows itself as the default; in a
+    // template without a default button none may pose as one (Enter is OK on no button).
+    button->setAutoDefault(hasDefault);
     button->setDefault((c.style & 0xF) == style::kDefPushButton);
     Place(button, c.id);
     if (c.id == kIdOk) connect(button, &QPushButton::clicked, this, [this] { Ok(); });
