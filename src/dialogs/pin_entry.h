@@ -107,6 +107,8 @@ class PinEntryDialog {
   void GetPinBlock(PinBlock& out) const { out = m_abPinBlock; }
   // The number of characters in the edit as last counted.
   int KeyCount() const { return m_nKeyCount; }
+  // The number of keys recorded for the edit; equals the edit's length while both are in step.
+  int RecordedKeys() const { return m_nRecorded; }
 
   // "用戶晶片金融卡密碼最少6碼，最大12碼".
   static std::string LengthWarning();

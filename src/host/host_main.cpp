@@ -7,6 +7,7 @@
 
 #include "card/winscard_binding.h"
 #include "host/dialog_runner_choice.h"
+#include "host/exit_after_dialogs.h"
 #include "host/exit_deadline.h"
 #include "host/host_session.h"
 #include "host/reply_writer.h"
@@ -88,5 +89,5 @@ int main(int argc, char** argv) {
       _exit(status);
     }
   }
-  return status;
+  host::ExitAfterDialogs(std::move(dialogs), status);
 }

@@ -8,4 +8,9 @@ CardPromptWindow::CardPromptWindow(const CardPromptRequest& request)
   AddButtons();
 }
 
+void CardPromptWindow::showEvent(QShowEvent* event) {
+  DialogWindow::showEvent(event);
+  setFocus();
+}
+
 }  // namespace kolvane::dialogs

@@ -5,10 +5,14 @@
 namespace kolvane::dialogs {
 
 // Resource 255: the re-insert prompt or the card notice. The card logic ends it with OK from
-// outside; Enter ends it with OK too, Cancel and Escape with Cancel.
+// outside. It opens with the focus on no button, where Enter ends it with OK; Cancel (also
+// Enter or Space once Tab has put the focus on it) and Escape end it with Cancel.
 class CardPromptWindow : public DialogWindow {
  public:
   explicit CardPromptWindow(const CardPromptRequest& request);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace kolvane::dialogs

@@ -14,8 +14,8 @@ ChoiceWindow::ChoiceWindow(const DialogTemplate& dialog, ChoiceList choices,
   }
   if (auto selected = m_choices.Selection()) m_list->setCurrentIndex(static_cast<int>(*selected));
   // The template's height includes the dropped list; the closed box is one edit line high.
-  QRect area = ControlRect(kIdList);
-  m_list->setGeometry(area.x(), area.y(), area.width(), ControlRect(kIdOk).height());
+  Place(m_list, kIdList);
+  m_list->resize(m_list->width(), ControlRect(kIdOk).height());
   AddButtons();
 }
 

@@ -1,5 +1,6 @@
 #include "dialogs/qt/dialog_window.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -33,12 +34,19 @@ QPushButton* DialogWindow::Button(int id) const {
 }
 
 void DialogWindow::AddButtons() {
+  bool hasDefault = false;
+  for (const auto& c : m_template.controls) {
+    hasDefault =
+        hasDefault || (c.cls == ControlClass::Button && (c.style & 0xF) == style::kDefPushButton);
+  }
   for (const auto& c : m_template.controls) {
     if (c.cls != ControlClass::Button || (c.style & 0xF) == style::kOwnerDraw) continue;
     auto* button = new QPushButton(
         QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size())), this);
     button->setObjectName(QStringLiteral("button%1").arg(c.id));
-    button->setAutoDefault(false);
+    // A focused push button is the one Enter presses, and it shows itself as the default; in a
+    // template without a default button none may pose as one (Enter is OK on no button).
+    button->setAutoDefault(hasDefault);
     button->setDefault((c.style & 0xF) == style::kDefPushButton);
     Place(button, c.id);
     if (c.id == kIdOk) connect(button, &QPushButton::clicked, this, [this] { Ok(); });
@@ -53,11 +61,30 @@ void DialogWindow::AddLabel(const PromptLabel& label) {
 void DialogWindow::Place(QWidget* widget, int id) {
   widget->setParent(this);
   widget->setGeometry(ControlRect(id));
+  m_placed[id] = widget;
+}
+
+void DialogWindow::FollowTemplateTabOrder() {
+  QWidget* previous = nullptr;
+  for (const auto& c : m_template.controls) {
+    auto placed = m_placed.find(c.id);
+    if (!(c.style & style::kTabStop) || placed == m_placed.end()) continue;
+    if (previous) setTabOrder(previous, placed->second);
+    previous = placed->second;
+  }
+}
+
+void DialogWindow::showEvent(QShowEvent* event) {
+  FollowTemplateTabOrder();
+  QDialog::showEvent(event);
 }
 
 void DialogWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (!m_background.isNull()) painter.fillRect(event->rect(), QBrush(m_background));
+  // The modal frame: a thin line, so that the edges show over a white page.
+  painter.setPen(kFrameColor);
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
@@ -65,7 +92,12 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      Ok();
+      // A focused button that let Enter pass (a keypad key) is pressed; on no button it is OK.
+      if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
+        button->click();
+      } else {
+        Ok();
+      }
       return;
     case Qt::Key_Escape:
       reject();

@@ -6,7 +6,9 @@
 
 namespace kolvane::dialogs {
 
-// A topmost message box without owner: caption, icon and one OK button.
-QMessageBox* MakeMessageBox(const std::string& text, const std::string& caption, MessageIcon icon);
+// A topmost message box: caption, icon and `buttons` (OK and Cancel read 確定 and 取消).
+QMessageBox* MakeMessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
+                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                            QWidget* owner = nullptr);
 
 }  // namespace kolvane::dialogs

@@ -22,6 +22,15 @@ void PinDigitButtonWidget::paintEvent(QPaintEvent*) {
   painter.setPen(palette().color(QPalette::ButtonText));
   painter.drawText(rect().adjusted(8, 5, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                    QString::number(m_key.GetDigit()));
+  // A key reached with Tab shows it, as Enter and Space press it. Only the keyboard can give a
+  // key the focus, so the focus is always the keyboard's to show.
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.state |= QStyle::State_KeyboardFocusChange;
+    focus.rect = rect().adjusted(3, 3, -3, -3);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
 }
 
 }  // namespace kolvane::dialogs

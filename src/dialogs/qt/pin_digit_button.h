@@ -5,7 +5,7 @@
 
 namespace kolvane::dialogs {
 
-// A keypad key: a raised face with the digit dealt to it, the same in every state.
+// A keypad key: a raised face with the digit dealt to it, the same in every state but focus.
 class PinDigitButtonWidget : public QAbstractButton {
  public:
   PinDigitButtonWidget(const PinDigitButton& key, QWidget* parent);

@@ -57,18 +57,35 @@ void PinEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   event->accept();
+  // Shift alone leaves a key what it is (a selection made with Shift+arrows is corrected with
+  // Shift still held); with any other modifier Backspace, Delete and characters do nothing.
+  const bool plain = (mods & ~Qt::ShiftModifier) == Qt::NoModifier;
   if (IsCaretKey(key) && !(mods & Qt::AltModifier)) {
     QLineEdit::keyPressEvent(event);
   } else if (event->matches(QKeySequence::SelectAll)) {
     selectAll();
-  } else if (key == Qt::Key_Backspace && mods == Qt::NoModifier) {
-    if (m_model.FilterChar(PinEntryDialog::kBackspace, State()) == EditAction::Apply) backspace();
-  } else if (key == Qt::Key_Delete && mods == Qt::NoModifier) {
-    if (m_model.FilterDeleteKey(State()) == EditAction::Apply) del();
-  } else if ((mods & ~Qt::ShiftModifier) == Qt::NoModifier && event->text().size() == 1) {
-    if (m_model.FilterChar(event->text()[0].unicode(), State()) == EditAction::InsertStar) {
+  } else if (!plain) {
+    return;
+  } else if (key == Qt::Key_Backspace) {
+    Apply(m_model.FilterChar(PinEntryDialog::kBackspace, State()), &QLineEdit::backspace);
+  } else if (key == Qt::Key_Delete) {
+    Apply(m_model.FilterDeleteKey(State()), &QLineEdit::del);
+  } else if (event->text().size() == 1) {
+    Apply(m_model.FilterChar(event->text()[0].unicode(), State()), &QLineEdit::backspace);
+  }
+}
+
+// Whatever the model recorded, the edit does too, so that both change together or neither does.
+void PinEdit::Apply(EditAction action, void (QLineEdit::*removeKey)()) {
+  switch (action) {
+    case EditAction::Discard:
+      return;
+    case EditAction::InsertStar:
       insert(QStringLiteral("*"));
-    }
+      return;
+    case EditAction::Apply:
+      (this->*removeKey)();
+      return;
   }
 }
 

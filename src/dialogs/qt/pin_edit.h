@@ -25,6 +25,9 @@ class PinEdit : public QLineEdit {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Applies the model's answer to a key; `removeKey` is the edit's own way of applying it.
+  void Apply(EditAction action, void (QLineEdit::*removeKey)());
+
   PinEntryDialog& m_model;
 };
 

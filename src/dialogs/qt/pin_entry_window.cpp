@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "dialogs/dialog_texts.h"
+#include "dialogs/qt/message_box.h"
 #include "dialogs/qt/pin_digit_button.h"
 #include "dialogs/qt/pin_edit.h"
 
@@ -62,11 +63,9 @@ void PinEntryWindow::Ok() {
 
 // Whichever button ends the warning, the entry stays open as it was.
 void PinEntryWindow::WarnTooShort() {
-  auto* box = new QMessageBox(QMessageBox::Warning,
-                              QString::fromUtf8(kPinWarningCaption.data(),
-                                                static_cast<qsizetype>(kPinWarningCaption.size())),
-                              QString::fromStdString(PinEntryDialog::LengthWarning()),
-                              QMessageBox::Ok | QMessageBox::Cancel, this);
+  QMessageBox* box =
+      MakeMessageBox(PinEntryDialog::LengthWarning(), std::string(kPinWarningCaption),
+                     MessageIcon::Warning, QMessageBox::Ok | QMessageBox::Cancel, this);
   box->setObjectName(QStringLiteral("pinWarning"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();

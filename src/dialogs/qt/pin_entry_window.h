@@ -18,6 +18,8 @@ class PinEntryWindow : public DialogWindow {
   PinEdit* Edit() const { return m_edit; }
   // False when the keypad could not be dealt: the window must not be shown.
   bool Dealt() const { return m_dealt; }
+  // The keys recorded for the edit's asterisks.
+  int RecordedKeys() const { return m_model.RecordedKeys(); }
   // The key showing `digit`.
   PinDigitButtonWidget* KeyShowing(int digit) const;
 

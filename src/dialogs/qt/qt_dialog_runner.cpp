@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "dialogs/qt/account_confirm_window.h"
@@ -20,13 +21,19 @@
 namespace kolvane::dialogs {
 namespace {
 
-// Qt aborts the process when its X connection fails, so try one first.
-bool DisplayReachable(std::string& why) {
+struct XcbDisconnect {
+  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+using XcbConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+
+// Qt aborts the process when its X connection fails, so try one first. The trial connection is
+// kept until Qt has its own: an X server that loses its last client resets, and refuses
+// connections meanwhile.
+bool DisplayReachable(std::string& why, XcbConnection& trial) {
   QByteArray platform = qgetenv("QT_QPA_PLATFORM");
   if (!platform.isEmpty() && !platform.startsWith("xcb")) return true;
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
+  trial.reset(xcb_connect(nullptr, nullptr));
+  bool ok = xcb_connection_has_error(trial.get()) == 0;
   if (!ok)
     why = "cannot open the X display '" + qEnvironmentVariable("DISPLAY").toStdString() + "'";
   return ok;
@@ -159,11 +166,13 @@ class QtDialogRunner : public DialogRunner {
   }
 
   void GuiThread(std::promise<bool>& ready) {
-    if (!DisplayReachable(m_why)) return ready.set_value(false);
+    XcbConnection trial;
+    if (!DisplayReachable(m_why, trial)) return ready.set_value(false);
     static int argc = 1;
     static char name[] = "kolvane";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    trial.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     m_app = &app;

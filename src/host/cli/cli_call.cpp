@@ -6,6 +6,7 @@
 #include "card/winscard_binding.h"
 #include "host/cli/subcommands.h"
 #include "host/dialog_runner_choice.h"
+#include "host/exit_after_dialogs.h"
 #include "host/member_calls.h"
 #include "platform/code_page.h"
 #include "platform/settings.h"
@@ -58,8 +59,7 @@ int RunCall(int argc, char** argv) {
     object.CloseLoginSession();
   }
   std::printf("%s\n", reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
-  std::fflush(stdout);
-  return 0;
+  host::ExitAfterDialogs(std::move(dialogs), 0);
 }
 
 }  // namespace kolvane::cli

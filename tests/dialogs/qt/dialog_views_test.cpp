@@ -14,6 +14,7 @@
 #include "dialogs/qt/color_label_widget.h"
 #include "dialogs/qt/fonts.h"
 #include "dialogs/qt/html_view.h"
+#include "dialogs/qt/message_box.h"
 #include "dialogs/qt/pin_digit_button.h"
 #include "dialogs/qt/pin_edit.h"
 #include "dialogs/qt/pin_entry_window.h"
@@ -37,6 +38,37 @@ QByteArray Block(const PinEntryWindow& w) {
   PinBlock block;
   w.GetPinBlock(block);
   return QByteArray(reinterpret_cast<const char*>(block.data()), 8);
+}
+
+// Shows `w` as the active window, as a user finds it.
+bool Activate(QWidget& w) {
+  w.show();
+  w.activateWindow();
+  return QTest::qWaitForWindowActive(&w);
+}
+
+// One editing step: "type:DIGITS" typed on the keyboard, "click:DIGITS" on the keypad, or a key
+// with its modifiers as QKeySequence spells it ("Shift+Backspace").
+void Step(PinEntryWindow& w, const QString& step) {
+  if (step.startsWith("type:")) {
+    QTest::keyClicks(w.Edit(), step.mid(5));
+  } else if (step.startsWith("click:")) {
+    for (QChar c : step.mid(6)) QTest::mouseClick(w.KeyShowing(c.digitValue()), Qt::LeftButton);
+  } else {
+    QKeySequence sequence(step);
+    QVERIFY2(sequence.count() == 1, qPrintable(step));
+    QTest::keyClick(w.Edit(), sequence[0].key(), sequence[0].keyboardModifiers());
+  }
+}
+
+// The kinds of dialog window, made as the runner makes them.
+std::unique_ptr<DialogWindow> MakeWindow(const QString& kind, RandomSource& random) {
+  if (kind == "reader") return std::unique_ptr<DialogWindow>(MakeReaderSelectWindow({"A", "B"}));
+  if (kind == "pin") return std::make_unique<PinEntryWindow>("", random);
+  if (kind == "confirm")
+    return std::make_unique<AccountConfirmWindow>(ConfirmRequest{{"2222"}, "<p>x</p>", 0x66FF});
+  if (kind == "reinsert") return std::make_unique<CardPromptWindow>(CardPromptRequest{});
+  return std::make_unique<CardPromptWindow>(CardPromptRequest{CardPromptKind::Notice, ""});
 }
 
 }  // namespace
@@ -148,6 +180,81 @@ class DialogViewsTest : public QObject {
     }
     QCOMPARE(w->Edit()->text().size(), pin.size());
     Ok(*w);
+    QCOMPARE(w->result(), int(QDialog::Accepted));
+    QCOMPARE(Block(*w), Packed(pin));
+  }
+
+  // After every step the edit holds one asterisk per recorded key, and OK sends the digits that
+  // the user put on screen.
+  void editingSequencesKeepFieldAndKeysInStep_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArray>("pin");
+    QTest::newRow("shift+backspace in the middle")
+        << QStringList{"type:1234567",    "Home", "Right",    "Right",
+                       "Shift+Backspace", "End",  "Backspace"}
+        << QByteArray("13456");
+    QTest::newRow("shift+backspace in the middle, then one more digit")
+        << QStringList{"type:1234567",    "Home", "Right",     "Right",
+                       "Shift+Backspace", "End",  "Backspace", "click:8"}
+        << QByteArray("134568");
+    QTest::newRow("stray digit selected and removed with shift held")
+        << QStringList{"type:12345677", "Shift+Left", "Shift+Backspace"} << QByteArray("1234567");
+    QTest::newRow("shift+delete at the start")
+        << QStringList{"type:1234567", "Home", "Shift+Delete"} << QByteArray("234567");
+    QTest::newRow("shift+delete over a selection")
+        << QStringList{"type:123456789", "Home", "Shift+Right", "Shift+Right", "Shift+Delete"}
+        << QByteArray("3456789");
+    QTest::newRow("other modifiers do nothing") << QStringList{"type:1234567",
+                                                               "Ctrl+Backspace",
+                                                               "Alt+Backspace",
+                                                               "Meta+Backspace",
+                                                               "Home",
+                                                               "Ctrl+Delete",
+                                                               "Alt+Delete",
+                                                               "Ctrl+Shift+Backspace",
+                                                               "Ctrl+Shift+Delete"}
+                                                << QByteArray("1234567");
+    QTest::newRow("shift+backspace at the start does nothing")
+        << QStringList{"type:123456", "Home", "Shift+Backspace", "Backspace"}
+        << QByteArray("123456");
+    QTest::newRow("selection to home replaced by a typed digit")
+        << QStringList{"type:123456789", "Left", "Left", "Shift+Home", "type:0", "type:12345"}
+        << QByteArray("01234589");
+    QTest::newRow("selection to end replaced by a keypad click")
+        << QStringList{"type:12345678", "Home", "Right", "Shift+End", "click:0", "click:98765"}
+        << QByteArray("1098765");
+    QTest::newRow("everything selected and deleted, then typed anew")
+        << QStringList{"type:123456789", "Home", "Shift+End", "Delete", "type:654321"}
+        << QByteArray("654321");
+    QTest::newRow("overflow past twelve, then corrected")
+        << QStringList{"type:1234567890123", "click:4", "Home", "Shift+Right", "type:9", "click:9",
+                       "Shift+Backspace",    "type:9",  "End",  "type:5"}
+        << QByteArray("923456789012");
+    QTest::newRow("backspace at twelve with shift")
+        << QStringList{"type:123456789012", "Shift+Backspace", "Left", "Shift+Left",
+                       "Shift+Backspace"}
+        << QByteArray("1234567891");
+  }
+  void editingSequencesKeepFieldAndKeysInStep() {
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, pin);
+    auto w = OpenPin();
+    for (const QString& step : steps) {
+      Step(*w, step);
+      QVERIFY2(w->Edit()->text().size() == w->RecordedKeys(),
+               qPrintable(QString("after %1: %2 asterisks, %3 keys")
+                              .arg(step)
+                              .arg(w->Edit()->text().size())
+                              .arg(w->RecordedKeys())));
+    }
+    QCOMPARE(w->Edit()->text(), QString(pin.size(), '*'));
+    Ok(*w);
+    if (pin.size() < PinEntryDialog::kMinDigits) {
+      QVERIFY(w->findChild<QMessageBox*>("pinWarning"));
+      QVERIFY(w->isVisible());
+      QCOMPARE(Block(*w), QByteArray(8, char(0xFF)));
+      return;
+    }
     QCOMPARE(w->result(), int(QDialog::Accepted));
     QCOMPARE(Block(*w), Packed(pin));
   }
@@ -327,6 +434,145 @@ class DialogViewsTest : public QObject {
     notice.open();
     QTest::mouseClick(notice.Button(kIdCancel), Qt::LeftButton);
     QCOMPARE(notice.result(), int(QDialog::Rejected));
+  }
+
+  // Enter and Space press the focused button; on no button Enter is OK. PIN dialogs hold six
+  // typed digits first.
+  void keysPressTheFocusedButton_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("focus");  // object name; empty: the window itself
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome");  // ok, cancel, cleared (still open), key (seventh digit)
+    for (const char* kind : {"reader", "confirm"}) {
+      QTest::addRow("%s list enter", kind) << kind << "list" << int(Qt::Key_Return) << "ok";
+      QTest::addRow("%s ok enter", kind) << kind << "button1" << int(Qt::Key_Return) << "ok";
+      QTest::addRow("%s cancel enter", kind)
+          << kind << "button2" << int(Qt::Key_Return) << "cancel";
+      QTest::addRow("%s cancel keypad enter", kind)
+          << kind << "button2" << int(Qt::Key_Enter) << "cancel";
+      QTest::addRow("%s cancel space", kind) << kind << "button2" << int(Qt::Key_Space) << "cancel";
+      QTest::addRow("%s ok space", kind) << kind << "button1" << int(Qt::Key_Space) << "ok";
+    }
+    QTest::newRow("pin edit enter") << "pin"
+                                    << "pinEdit" << int(Qt::Key_Return) << "ok";
+    QTest::newRow("pin ok enter") << "pin"
+                                  << "button1" << int(Qt::Key_Return) << "ok";
+    QTest::newRow("pin clear enter") << "pin"
+                                     << "button3" << int(Qt::Key_Return) << "cleared";
+    QTest::newRow("pin cancel enter") << "pin"
+                                      << "button2" << int(Qt::Key_Return) << "cancel";
+    QTest::newRow("pin key enter") << "pin"
+                                   << "key1002" << int(Qt::Key_Return) << "key";
+    QTest::newRow("pin clear space") << "pin"
+                                     << "button3" << int(Qt::Key_Space) << "cleared";
+    QTest::newRow("pin cancel space") << "pin"
+                                      << "button2" << int(Qt::Key_Space) << "cancel";
+    QTest::newRow("pin key space") << "pin"
+                                   << "key1011" << int(Qt::Key_Space) << "key";
+    for (const char* kind : {"reinsert", "notice"}) {
+      QTest::addRow("%s no button enter", kind) << kind << "" << int(Qt::Key_Return) << "ok";
+      QTest::addRow("%s cancel enter", kind)
+          << kind << "button2" << int(Qt::Key_Return) << "cancel";
+      QTest::addRow("%s cancel space", kind) << kind << "button2" << int(Qt::Key_Space) << "cancel";
+    }
+  }
+  void keysPressTheFocusedButton() {
+    QFETCH(QString, kind);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+    auto w = MakeWindow(kind, *m_random);
+    QVERIFY(Activate(*w));
+    auto* pin = dynamic_cast<PinEntryWindow*>(w.get());
+    if (pin) QTest::keyClicks(pin->Edit(), "123456");
+    QWidget* target = focus.isEmpty() ? w.get() : w->findChild<QWidget*>(focus);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+    if (focus.isEmpty()) QVERIFY(!qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
+    QTest::keyClick(target, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    if (outcome == "ok" || outcome == "cancel") {
+      QVERIFY(!w->isVisible());
+      QCOMPARE(w->result(), outcome == "ok" ? int(QDialog::Accepted) : int(QDialog::Rejected));
+      if (pin && outcome == "ok") QCOMPARE(Block(*pin), Packed("123456"));
+    } else {
+      QVERIFY(w->isVisible());
+      QCOMPARE(pin->Edit()->text().size(), outcome == "cleared" ? 0 : 7);
+      QCOMPARE(pin->RecordedKeys(), outcome == "cleared" ? 0 : 7);
+    }
+  }
+
+  void cardPromptOpensWithNoButtonFocused() {
+    for (CardPromptKind kind : {CardPromptKind::Reinsert, CardPromptKind::Notice}) {
+      CardPromptWindow w({kind, ""});
+      QVERIFY(Activate(w));
+      QCOMPARE(QApplication::focusWidget(), &w);
+      QTest::keyClick(&w, Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), w.Button(kIdCancel));
+    }
+  }
+
+  void pinTabOrderFollowsTheTemplate() {
+    auto w = OpenPin();
+    QVERIFY(Activate(*w));
+    QCOMPARE(QApplication::focusWidget(), w->Edit());
+    QStringList order;
+    for (int i = 0; i < 15; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, QStringList({"button1", "button3", "button2", "key1002", "key1003", "key1004",
+                                 "key1005", "key1006", "key1007", "key1008", "key1009", "key1010",
+                                 "key1011", "pinEdit", "button1"}));
+  }
+
+  void focusedKeypadKeyShowsItsFocus() {
+    auto w = OpenPin();
+    QVERIFY(Activate(*w));
+    auto* key = w->findChild<PinDigitButtonWidget*>("key1002");
+    QImage plain = key->grab().toImage();
+    for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(key->hasFocus());
+    QImage focused = key->grab().toImage();
+    QVERIFY(plain != focused);
+    w->Edit()->setFocus();
+    QCOMPARE(key->grab().toImage(), plain);
+  }
+
+  void messageBoxButtonsReadTraditionalChinese() {
+    std::unique_ptr<QMessageBox> notice(
+        MakeMessageBox("請插入晶片金融卡", "使用者注意", MessageIcon::Error));
+    QStringList texts;
+    for (QAbstractButton* b : notice->buttons()) texts << b->text();
+    QCOMPARE(texts, QStringList({"確定"}));
+    auto w = OpenPin();
+    Click(*w, "123");
+    Ok(*w);
+    auto* warning = w->findChild<QMessageBox*>("pinWarning");
+    QVERIFY(warning);
+    QCOMPARE(warning->button(QMessageBox::Ok)->text(), QString("確定"));
+    QCOMPARE(warning->button(QMessageBox::Cancel)->text(), QString("取消"));
+    QCOMPARE(warning->buttons().size(), 2);
+  }
+
+  void everyDialogDrawsAThinFrame() {
+    for (const char* kind : {"reader", "pin", "confirm", "reinsert", "notice"}) {
+      auto w = MakeWindow(kind, *m_random);
+      w->show();
+      QImage shot = w->grab().toImage();
+      const int midX = shot.width() / 2, midY = shot.height() / 2 + 10;
+      for (QPoint edge : {QPoint(0, midY), QPoint(shot.width() - 1, midY),
+                          QPoint(midX, shot.height() - 1), QPoint(0, shot.height() - 1)}) {
+        QVERIFY2(shot.pixelColor(edge) == DialogWindow::kFrameColor,
+                 qPrintable(QString("%1 at %2,%3: %4")
+                                .arg(kind)
+                                .arg(edge.x())
+                                .arg(edge.y())
+                                .arg(shot.pixelColor(edge).name())));
+      }
+      QCOMPARE(shot.pixelColor(2, shot.height() - 3), QColor(255, 255, 255));
+    }
   }
 
   void frameAndBackground() {
