@@ -24,8 +24,20 @@ namespace {
 // timed while it runs.
 pid_t TypePin(const std::string& display, unsigned long window) {
   const std::string id = std::to_string(window);
-  std::vector<std::string> words{"/usr/bin/xdotool", "windowfocus", "--sync", id,  "key",
-                                 "--delay", "0", "1", "2", "3", "4", "5", "6", "Return"};
+  std::vector<std::string> words{"/usr/bin/xdotool",
+                                 "windowfocus",
+                                 "--sync",
+                                 id,
+                                 "key",
+                                 "--delay",
+                                 "0",
+                                 "1",
+                                 "2",
+                                 "3",
+                                 "4",
+                                 "5",
+                                 "6",
+                                 "Return"};
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -85,8 +97,12 @@ void BenchDialogs(const Plan& plan, const BenchFolder& folder) {
     Child child({kHostPath}, hostEnv);
     child.Exchange(Request(1, "create", "\"origin\":\"https://bank.example\""));
     watch.Drain();
-    const nlohmann::json args{"0001", "0002", "1:PCode;2:OutAcno;3:100000;",
-                              "Amount:TAC3:N;Bank:OutBankID:S;", "822", folder.WrappedKey(),
+    const nlohmann::json args{"0001",
+                              "0002",
+                              "1:PCode;2:OutAcno;3:100000;",
+                              "Amount:TAC3:N;Bank:OutBankID:S;",
+                              "822",
+                              folder.WrappedKey(),
                               true};
     const auto start = Clock::now();
     child.SendFrame(Request(2, "GenerateTAC", "\"object\":1,\"args\":" + args.dump()));

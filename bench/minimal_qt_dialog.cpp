@@ -1,6 +1,7 @@
 // The floor of the dialogs: a minimal Qt program that shows a dialog like the PIN keypad at
 // once and, when it is accepted, one like the confirmation with its page. Exits when the
 // second dialog ends or its input closes.
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
-#include <unistd.h>
 
 namespace {
 
@@ -40,9 +40,9 @@ QDialog* ConfirmLike() {
   auto* accounts = new QComboBox;
   accounts->addItems({"8220001234567890", "8220009876543210"});
   layout->addWidget(accounts);
-  layout->addWidget(new QLabel(QString::fromUtf8(
-      "<TABLE><TR><TD width=100>Amount</TD><TD>1,000.00</TD></TR>"
-      "<TR><TD width=100>Bank</TD><TD>822</TD></TR></TABLE>")));
+  layout->addWidget(
+      new QLabel(QString::fromUtf8("<TABLE><TR><TD width=100>Amount</TD><TD>1,000.00</TD></TR>"
+                                   "<TR><TD width=100>Bank</TD><TD>822</TD></TR></TABLE>")));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

@@ -68,7 +68,8 @@ class Host {
 };
 
 void Check(const std::string& answer, const std::string& what) {
-  if (answer != "ok") throw std::runtime_error("the minimal PC/SC client failed " + what + ": " + answer);
+  if (answer != "ok")
+    throw std::runtime_error("the minimal PC/SC client failed " + what + ": " + answer);
 }
 
 struct Figures {
@@ -111,8 +112,8 @@ void PromptCpu(const Plan& plan, const BenchFolder& folder, CardBed& bed) {
       Script(folder, "prompt", json::array({reader, {{"dialog", "notice"}}}), 1);
   const int seconds = plan.quick ? 5 : 20;
   Host host(folder, script);
-  host.Send("GenerateTAC", json::array(
-            {"0001", "0002", kGenTac, kConfirm, "822", folder.WrappedKey(), false}));
+  host.Send("GenerateTAC",
+            json::array({"0001", "0002", kGenTac, kConfirm, "822", folder.WrappedKey(), false}));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const double before = host.Process().CpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -122,8 +123,8 @@ void PromptCpu(const Plan& plan, const BenchFolder& folder, CardBed& bed) {
   host.Process().Stop();
   Samples percent;
   percent.Add(100.0 * used / seconds);
-  PrintValue("CPU while a card prompt waits " + std::to_string(seconds) + " s", percent,
-             "% core", "~0 (fine today at 0.1 %)");
+  PrintValue("CPU while a card prompt waits " + std::to_string(seconds) + " s", percent, "% core",
+             "~0 (fine today at 0.1 %)");
 }
 
 }  // namespace
@@ -141,10 +142,10 @@ void BenchOperations(const Plan& plan, const BenchFolder& folder) {
   Figures g = Measure(
       plan,
       [&](Host& host) {
-        host.Call("GenerateTAC", json::array({"0001", "0002", kGenTac, kConfirm, "822", key, true}));
+        host.Call("GenerateTAC",
+                  json::array({"0001", "0002", kGenTac, kConfirm, "822", key, true}));
       },
-      [](Child& client) { Check(client.ExchangeLine("gentac"), "gentac"); }, folder,
-      gentacScript);
+      [](Child& client) { Check(client.ExchangeLine("gentac"), "gentac"); }, folder, gentacScript);
   PrintRow("GenerateTAC, first call in a fresh process", g.hostFirst, g.floorFirst, "ms",
            "<= 1 ms over floor");
   PrintRow("GenerateTAC, warm calls", g.hostWarm, g.floorWarm, "ms", "<= 1 ms over floor");

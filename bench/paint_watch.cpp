@@ -78,7 +78,8 @@ Clock::time_point PaintWatch::WaitGone(unsigned long window, int timeoutMs) {
       XFetchName(m_display, window, &name);
       std::string shown = name ? name : "";
       if (name) XFree(name);
-      throw std::runtime_error("the window " + std::to_string(window) + " (" + shown + ") did not go");
+      throw std::runtime_error("the window " + std::to_string(window) + " (" + shown +
+                               ") did not go");
     }
     if ((event.type == UnmapNotify && event.xunmap.window == window) ||
         (event.type == DestroyNotify && event.xdestroywindow.window == window))
@@ -104,8 +105,8 @@ bool Xvfb::Launch() {
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 2);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-noreset", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-noreset",
+           "-nolisten", "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

@@ -56,8 +56,8 @@ void LoadTacFields(benchmark::State& state) {
 void ReplacePlaceholder(benchmark::State& state) {
   for (auto _ : state) {
     std::string text = "1:PCode;2:OutAcno;3:100000;";
-    benchmark::DoNotOptimize(transaction::ReplacePlaceholder(text, "OutAcno", "8220001234567890",
-                                                             Cp950()));
+    benchmark::DoNotOptimize(
+        transaction::ReplacePlaceholder(text, "OutAcno", "8220001234567890", Cp950()));
   }
 }
 void ConfirmationPage(benchmark::State& state) {
@@ -140,13 +140,13 @@ class RowReporter : public benchmark::BenchmarkReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-      if (!m_samples.count(run.run_name.function_name)) m_order.push_back(run.run_name.function_name);
+      if (!m_samples.count(run.run_name.function_name))
+        m_order.push_back(run.run_name.function_name);
       m_samples[run.run_name.function_name].Add(ns / 1000.0);
     }
   }
   void Finalize() override {
-    for (const auto& name : m_order)
-      PrintValue("per call: " + name, m_samples[name], "us", "-");
+    for (const auto& name : m_order) PrintValue("per call: " + name, m_samples[name], "us", "-");
   }
 
  private:

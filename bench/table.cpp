@@ -52,7 +52,8 @@ void PrintHeader() {
 void PrintRow(const std::string& what, const Samples& host, const Samples& floor,
               const std::string& unit, const std::string& target) {
   char ratio[16], over[32];
-  std::snprintf(ratio, sizeof ratio, "%.2f", floor.Median() > 0 ? host.Median() / floor.Median() : 0);
+  std::snprintf(ratio, sizeof ratio, "%.2f",
+                floor.Median() > 0 ? host.Median() / floor.Median() : 0);
   std::snprintf(over, sizeof over, "%+.2f %s", host.Median() - floor.Median(), unit.c_str());
   std::printf("%-50s | %-22s | %-22s | %-6s | %-10s | %s\n",
               (what + " (" + std::to_string(host.Count()) + ")").c_str(),

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // As UTF-16 (lone surrogates included), and as 8-bit text, through both code pages.
   const std::u16string units(reinterpret_cast<const char16_t*>(data), size / 2);
-  for (const platform::CodePage* cp : {&fuzz::Cp950(), static_cast<const platform::CodePage*>(iconvPage.get())}) {
+  for (const platform::CodePage* cp :
+       {&fuzz::Cp950(), static_cast<const platform::CodePage*>(iconvPage.get())}) {
     const std::string narrow = cp->FromUtf16(units);
     KOLVANE_FUZZ_CHECK(narrow.size() <= 2 * units.size());
     KOLVANE_FUZZ_CHECK(cp->ToUtf16(narrow).size() <= narrow.size());

@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string page = transaction::RenderConfirmationPage(content);
-  KOLVANE_FUZZ_CHECK(page.size() >= 15 && page.compare(page.size() - 15, 15, "</TABLE></FONT>") == 0);
+  KOLVANE_FUZZ_CHECK(page.size() >= 15 &&
+                     page.compare(page.size() - 15, 15, "</TABLE></FONT>") == 0);
   return 0;
 }

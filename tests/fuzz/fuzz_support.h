@@ -14,12 +14,12 @@ inline const platform::CodePage& Cp950() {
   return *cp;
 }
 
-#define KOLVANE_FUZZ_CHECK(condition)                                             \
-  do {                                                                            \
-    if (!(condition)) {                                                           \
+#define KOLVANE_FUZZ_CHECK(condition)                                                        \
+  do {                                                                                       \
+    if (!(condition)) {                                                                      \
       std::fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                               \
-    }                                                                             \
+      std::abort();                                                                          \
+    }                                                                                        \
   } while (0)
 
 }  // namespace kolvane::fuzz

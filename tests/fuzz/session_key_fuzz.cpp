@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ResultCode rc = security::CheckSessionKey(text, fuzz::Cp950(), master);
   KOLVANE_FUZZ_CHECK(rc == RC_OK || rc == RC_SESSION_KEY_FORMAT || rc == RC_SESSION_KEY_LENGTH);
   if (rc != RC_OK) return 0;
-  const uint8_t sample[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  const uint8_t sample[20] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                              11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
   std::string out;
   KOLVANE_FUZZ_CHECK(security::EncryptToHex(true, security::CRYPT_MODE_CBC, sample, sizeof sample,
                                             out, master) == RC_OK);
