@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -32,8 +33,10 @@ class BenchFolder {
   std::string m_wrappedKey;
 };
 
-// The binaries measured, from the build.
-inline const char* kHostPath = KOLVANE_HOST_PATH;
+// The binaries measured, from the build; $KOLVANE_BENCH_HOST names another kolvane-host (a
+// sanitizer build, to see what went wrong in one).
+inline const char* const kHostPath =
+    std::getenv("KOLVANE_BENCH_HOST") ? std::getenv("KOLVANE_BENCH_HOST") : KOLVANE_HOST_PATH;
 inline const char* kMinimalHostPath = KOLVANE_MINIMAL_HOST_PATH;
 inline const char* kMinimalPcscClientPath = KOLVANE_MINIMAL_PCSC_CLIENT_PATH;
 inline const char* kMinimalQtDialogPath = KOLVANE_MINIMAL_QT_DIALOG_PATH;

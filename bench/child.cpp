@@ -54,7 +54,7 @@ int Child::Stop() {
   m_pid = -1;
   if (m_out >= 0) close(m_out);
   m_out = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool Child::Readable(int timeoutMs) const {
@@ -125,6 +125,11 @@ double Child::CpuSeconds() const {
     if (i == 15) stime = std::stoull(field);
   }
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void Child::StopCleanly(const std::string& what) {
+  if (int status = Stop(); status != 0)
+    throw std::runtime_error(what + ": the process exited with status " + std::to_string(status));
 }
 
 std::string Request(int id, const std::string& call, const std::string& rest) {

@@ -31,8 +31,11 @@ class Child {
   long PeakKb() const;
   // User plus system CPU time so far, in seconds.
   double CpuSeconds() const;
-  // Closes the child's input and waits for it to exit; returns its exit status.
+  // Closes the child's input and waits for it to exit; returns its exit status (128 + the
+  // signal when a signal ended it).
   int Stop();
+  // The same, throwing unless the status is 0.
+  void StopCleanly(const std::string& what);
 
  private:
   void ReadExactly(char* buffer, size_t n, int timeoutMs);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -56,21 +57,26 @@ void Reap(pid_t pid) {
 }
 
 struct DialogFigures {
-  Samples firstMs, confirmMs, peakMb;
+  Samples firstMs, afterCardMs, confirmMs, peakMb;
 };
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // From `start` to the first dialog painted, then PIN OK to the next dialog painted.
 void TimeDialogs(PaintWatch& watch, const std::string& display, Child& child,
                  Clock::time_point start, DialogFigures& f) {
   unsigned long pinWindow = 0, confirmWindow = 0;
   const auto painted = watch.WaitPainted(pinWindow);
-  f.firstMs.Add(std::chrono::duration<double, std::milli>(painted - start).count());
+  f.firstMs.Add(Ms(painted - start));
+  // The floor has no card steps: its start is where they would have ended.
+  const auto cardDone = CardBed::Shared().LastSelectApplication();
+  f.afterCardMs.Add(Ms(painted - std::max(start, cardDone)));
   f.peakMb.Add(child.PeakKb() / 1024.0);
   const pid_t typing = TypePin(display, pinWindow);
   const auto ok = watch.WaitGone(pinWindow);
   const auto confirmPainted = watch.WaitPainted(confirmWindow);
   Reap(typing);
-  f.confirmMs.Add(std::chrono::duration<double, std::milli>(confirmPainted - ok).count());
+  f.confirmMs.Add(Ms(confirmPainted - ok));
 }
 
 }  // namespace
@@ -78,7 +84,7 @@ void TimeDialogs(PaintWatch& watch, const std::string& display, Child& child,
 void BenchDialogs(const Plan& plan, const BenchFolder& folder) {
   Xvfb xvfb;
   PaintWatch watch(xvfb.Display());
-  CardBed bed;
+  CardBed::Shared();  // the card the operation reads
   // One reader, so that the first dialog is the PIN entry after the wait before the connect.
   auto hostEnv = folder.HostEnv(
       folder.Settings("dialogs", std::string("pcsc_library = ") + kOneReaderPcscPath + "\n"));
@@ -93,6 +99,9 @@ void BenchDialogs(const Plan& plan, const BenchFolder& folder) {
       {"DISPLAY", xvfb.Display()}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime}};
 
   DialogFigures host, floor;
+  // A host that fails to exit cleanly does not stop the run: the figures stand, the table
+  // says how often it happened.
+  int hostRuns = 0, hostFailures = 0, lastStatus = 0;
   auto timeHost = [&] {
     Child child({kHostPath}, hostEnv);
     child.Exchange(Request(1, "create", "\"origin\":\"https://bank.example\""));
@@ -107,24 +116,39 @@ void BenchDialogs(const Plan& plan, const BenchFolder& folder) {
     const auto start = Clock::now();
     child.SendFrame(Request(2, "GenerateTAC", "\"object\":1,\"args\":" + args.dump()));
     TimeDialogs(watch, xvfb.Display(), child, start, host);
-    child.Stop();  // cancels the confirmation; the operation ends
+    ++hostRuns;
+    if (int status = child.Stop(); status != 0) {
+      ++hostFailures;
+      lastStatus = status;
+    }
   };
   auto timeFloor = [&] {
     watch.Drain();
     const auto start = Clock::now();
     Child child({kMinimalQtDialogPath}, floorEnv);
     TimeDialogs(watch, xvfb.Display(), child, start, floor);
-    child.Stop();
+    child.StopCleanly("the minimal Qt program");
   };
   timeHost();
   timeFloor();
   host = DialogFigures{};
   floor = DialogFigures{};
+  hostRuns = hostFailures = 0;
   Interleave(plan.Rounds(10, 3), timeHost, timeFloor);
   PrintRow("page's call to first dialog painted (bCheckCard)", host.firstMs, floor.firstMs, "ms",
-           "<= 115 ms (card steps + 10 ms)");
+           "<= 115 ms");
+  PrintRow("  first dialog painted after the card steps", host.afterCardMs, floor.afterCardMs, "ms",
+           "<= 10 ms");
   PrintRow("PIN OK to confirmation painted", host.confirmMs, floor.confirmMs, "ms", "-");
+  std::printf("%-50s | %s\n", "  floors",
+              "the Qt program from its own start, with no card steps; the host's first dialog "
+              "is the PIN entry after the 100 ms wait");
   PrintRow("peak memory (VmHWM) with the first dialog", host.peakMb, floor.peakMb, "MB", "-");
+  if (hostFailures > 0)
+    std::printf(
+        "%-50s | %d of %d hosts exited with status %d when their input closed in the "
+        "confirmation (expected: 0)\n",
+        "  FAULT: host exit", hostFailures, hostRuns, lastStatus);
 }
 
 }  // namespace kolvane::bench

@@ -88,6 +88,7 @@ Figures Measure(const Plan& plan, const std::function<void(Host&)>& hostOperatio
       hostOperation(host);
       (i == 0 ? f.hostFirst : f.hostWarm).Add(MsSince(start));
     }
+    host.Process().StopCleanly("kolvane-host after its operations");
   };
   auto timeFloor = [&] {
     Child client({kMinimalPcscClientPath});
@@ -96,6 +97,7 @@ Figures Measure(const Plan& plan, const std::function<void(Host&)>& hostOperatio
       floorOperation(client);
       (i == 0 ? f.floorFirst : f.floorWarm).Add(MsSince(start));
     }
+    client.StopCleanly("the minimal PC/SC client");
   };
   timeHost();
   timeFloor();
@@ -120,7 +122,7 @@ void PromptCpu(const Plan& plan, const BenchFolder& folder, CardBed& bed) {
   const double used = host.Process().CpuSeconds() - before;
   if (host.Process().Readable(0))
     throw std::runtime_error("GenerateTAC ended instead of waiting for the card");
-  host.Process().Stop();
+  host.Process().StopCleanly("kolvane-host, input closed in the card notice");
   Samples percent;
   percent.Add(100.0 * used / seconds);
   PrintValue("CPU while a card prompt waits " + std::to_string(seconds) + " s", percent, "% core",
@@ -130,7 +132,7 @@ void PromptCpu(const Plan& plan, const BenchFolder& folder, CardBed& bed) {
 }  // namespace
 
 void BenchOperations(const Plan& plan, const BenchFolder& folder) {
-  CardBed bed;
+  CardBed& bed = CardBed::Shared();
   const json reader{{"dialog", "reader"}, {"choose", bed.ReaderName()}};
   const json pin{{"dialog", "pin"}, {"digits", "123456"}};
   const json confirm{{"dialog", "confirm"}};
@@ -166,7 +168,7 @@ void BenchOperations(const Plan& plan, const BenchFolder& folder) {
   PrintRow("Login then Transact, first in a fresh process", l.hostFirst, l.floorFirst, "ms",
            "<= 1 ms over floor");
   PrintRow("Login then Transact, warm calls", l.hostWarm, l.floorWarm, "ms", "<= 1 ms over floor");
-  std::printf("%-44s | %s\n", "  of which mandated waits",
+  std::printf("%-50s | %s\n", "  of which mandated waits",
               "GenerateTAC: 100 ms before the connect, on both sides; Login/Transact "
               "(bCheckCard false): none; no watcher runs");
 

@@ -24,7 +24,7 @@ Run StartAndAsk(const std::string& path, const std::map<std::string, std::string
   if (created.find("\"object\":1") == std::string::npos ||
       issuer.find("\"hresult\":0") == std::string::npos)
     throw std::runtime_error(path + " answered " + created + " and " + issuer);
-  if (child.Stop() != 0) throw std::runtime_error(path + " did not exit cleanly");
+  child.StopCleanly(path);
   return run;
 }
 
