@@ -1,0 +1,73 @@
+// The host's request decoding: one frame's JSON, before and after an object exists, against
+// an object whose PC/SC library cannot load and whose every dialog is cancelled, so that
+// every member runs to its error without a card.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "card/winscard_binding.h"
+#include "component/vorn.h"
+#include "dialogs/dialog_runner.h"
+#include "fuzz_support.h"
+#include "host/host_session.h"
+#include "platform/settings.h"
+#include "platform/system_texts.h"
+#include "security/hex.h"
+
+using namespace kolvane;
+
+namespace {
+
+class CancellingDialogs : public dialogs::DialogRunner {
+ public:
+  std::optional<size_t> ChooseReader(const std::vector<std::string>&) override {
+    return std::nullopt;
+  }
+  bool EnterPin(const std::string&, dialogs::PinBlock&) override { return false; }
+  std::optional<size_t> ConfirmTransaction(const dialogs::ConfirmRequest&) override {
+    return std::nullopt;
+  }
+  dialogs::DialogEnd RunCardPrompt(const dialogs::CardPromptRequest&,
+                                   dialogs::PromptControl&) override {
+    return dialogs::DialogEnd::Cancel;
+  }
+  void ShowMessage(const std::string&, const std::string&, dialogs::MessageIcon) override {}
+  void CancelAll() override {}
+};
+
+platform::Settings FuzzSettings() {
+  platform::Settings settings;
+  settings.file = "/nonexistent/kolvane.conf";
+  settings.pcscLibrary = "/nonexistent/libpcsclite.so.1";
+  settings.allowedOrigins = {"https://bank.example"};
+  platform::MasterKeyBytes key;
+  security::HexToBytes("0123456789ABCDEFFEDCBA9876543210", key.data(), key.size());
+  settings.masterKey = key;
+  return settings;
+}
+
+void CheckReply(const nlohmann::json& reply) {
+  KOLVANE_FUZZ_CHECK(reply.is_object() && reply.contains("id"));
+  // Replies go out as the host sends them.
+  reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const platform::Settings settings = FuzzSettings();
+  static const auto texts = platform::MakeSystemTexts(false);
+  static CancellingDialogs dialogs;
+  static card::WinSCardBinding binding;
+  const ComponentEnvironment env{fuzz::Cp950(), *texts, settings, dialogs, binding};
+
+  const std::string frame(reinterpret_cast<const char*>(data), size);
+  host::HostSession session(env, "");
+  CheckReply(session.Handle(frame));
+  const nlohmann::json created =
+      session.Handle(R"({"id":1,"call":"create","origin":"https://bank.example"})");
+  KOLVANE_FUZZ_CHECK(created.value("object", 0) >= 1);
+  CheckReply(session.Handle(frame));
+  session.ReleaseAll();
+  return 0;
+}
