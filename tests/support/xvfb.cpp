@@ -14,7 +14,16 @@
 
 namespace kolvane::test {
 
+// A server that reported its display but takes no connection (another one, out of reach of its
+// lock files, may answer there) is stopped, and another one started.
 Xvfb::Xvfb() {
+  for (int attempt = 0; attempt < 5 && m_display.empty(); ++attempt) {
+    Start();
+    if (!m_display.empty() && !Xdotool("getdisplaygeometry", 5)) Stop();
+  }
+}
+
+void Xvfb::Start() {
   int fds[2];
   if (pipe(fds) != 0) return;
   m_pid = fork();
@@ -34,12 +43,16 @@ Xvfb::Xvfb() {
   if (n > 0) m_display = ":" + std::string(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
 }
 
-Xvfb::~Xvfb() {
+void Xvfb::Stop() {
   if (m_pid > 0) {
     kill(m_pid, SIGTERM);
     waitpid(m_pid, nullptr, 0);
   }
+  m_pid = -1;
+  m_display.clear();
 }
+
+Xvfb::~Xvfb() { Stop(); }
 
 bool Xvfb::Xdotool(const std::string& args, int seconds) const {
   std::string cmd = "DISPLAY=" + m_display + " timeout " + std::to_string(seconds) + " xdotool " +

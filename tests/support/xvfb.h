@@ -25,6 +25,9 @@ class Xvfb {
   bool Screenshot(const std::string& pngPath) const;
 
  private:
+  void Start();
+  void Stop();
+
   pid_t m_pid = -1;
   std::string m_display;
 };
