@@ -7,9 +7,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/hex.h"
 #include "platform/settings.h"
 #include "security/bank_side.h"
-#include "security/hex.h"
 
 namespace kolvane::bench {
 namespace {
@@ -25,8 +25,8 @@ BenchFolder::BenchFolder() {
   m_path = pattern;
   platform::MasterKeyBytes master;
   security::SessionKeyBytes session;
-  security::HexToBytes(kMasterKey, master.data(), master.size());
-  security::HexToBytes(kSessionKey, session.data(), session.size());
+  base::HexToBytes(kMasterKey, master.data(), master.size());
+  base::HexToBytes(kSessionKey, session.data(), session.size());
   if (security::WrapSessionKey(master, session, m_wrappedKey) != 0)
     throw std::runtime_error("cannot wrap the session key");
 }

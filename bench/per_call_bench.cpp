@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 
+#include "base/hex.h"
 #include "bench_setup.h"
 #include "card/account_record.h"
 #include "card/card_commands.h"
 #include "platform/code_page.h"
 #include "platform/utf.h"
 #include "security/bank_side.h"
-#include "security/hex.h"
 #include "security/session_crypto.h"
 #include "security/session_key.h"
 #include "table.h"
@@ -36,7 +36,7 @@ constexpr char kMasterHex[] = "00112233445566778899AABBCCDDEEFF";
 
 platform::MasterKeyBytes Master() {
   platform::MasterKeyBytes key;
-  security::HexToBytes(kMasterHex, key.data(), key.size());
+  base::HexToBytes(kMasterHex, key.data(), key.size());
   return key;
 }
 
@@ -74,11 +74,11 @@ void FormatAmount(benchmark::State& state) {
     benchmark::DoNotOptimize(transaction::FormatAmount("123456789.555", out));
   }
 }
-void HexToBytes(benchmark::State& state) {
+void base::HexToBytes(benchmark::State& state) {
   const std::string hex(48, 'A');
   for (auto _ : state) {
     uint8_t bytes[24];
-    benchmark::DoNotOptimize(security::HexToBytes(hex, bytes, sizeof bytes));
+    benchmark::DoNotOptimize(base::HexToBytes(hex, bytes, sizeof bytes));
   }
 }
 void MakeCodePage950(benchmark::State& state) {
@@ -163,7 +163,7 @@ void BenchPerCall(const Plan& plan) {
            {"ReplacePlaceholder", ReplacePlaceholder},
            {"confirmation text + page", ConfirmationPage},
            {"FormatAmount", FormatAmount},
-           {"HexToBytes (24 bytes)", HexToBytes},
+           {"base::HexToBytes (24 bytes)", base::HexToBytes},
            {"ParseAccountRecord", ParseAccountRecord},
            {"MakeCodePage(950)", MakeCodePage950},
            {"CP950 FromUtf16 (24 chars)", Cp950FromUtf16},

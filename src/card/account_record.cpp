@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "security/hex.h"
-#include "transaction/text_scan.h"
+#include "base/hex.h"
+#include "platform/text_scan.h"
 
 namespace kolvane::card {
 namespace {
@@ -25,11 +25,11 @@ void ParseAccountRecord(std::span<const uint8_t> record, const platform::CodePag
     if (valueAt + length > record.size()) break;
     std::string_view value(reinterpret_cast<const char*>(record.data() + valueAt), length);
     if (tag == kTagIssuerBank) {
-      issuerBank = std::string(transaction::TrimWhiteSpace(value, &codePage));
+      issuerBank = std::string(platform::TrimWhiteSpace(value, &codePage));
     } else if (tag == kTagComment) {
-      comment = security::BytesToHex(record.data() + valueAt, length);
+      comment = base::BytesToHex(record.data() + valueAt, length);
     } else {
-      std::string account(transaction::TrimWhiteSpace(value, &codePage));
+      std::string account(platform::TrimWhiteSpace(value, &codePage));
       if (!account.empty() && account != kNoAccount) accounts.push_back(std::move(account));
     }
     at = valueAt + length;

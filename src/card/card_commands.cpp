@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "base/wipe.h"
 #include "card/bounded_call.h"
 #include "platform/last_error.h"
-#include "platform/wipe.h"
 
 namespace kolvane::card {
 namespace {
@@ -30,8 +30,8 @@ struct Exchange {
   uint32_t result = 0;
 
   ~Exchange() {
-    platform::Wipe(received.data(), received.size());
-    platform::Wipe(command.data(), command.size());
+    base::Wipe(received.data(), received.size());
+    base::Wipe(command.data(), command.size());
   }
 };
 
@@ -142,8 +142,8 @@ StatusWord CardCommands::GenerateTacApdu(const uint8_t* data, uint32_t length, u
     std::memcpy(output, response, responseLength);
     *outputLength = responseLength;
   }
-  platform::Wipe(response, sizeof(response));
-  platform::Wipe(work, sizeof(work));
+  base::Wipe(response, sizeof(response));
+  base::Wipe(work, sizeof(work));
   return sw;
 }
 

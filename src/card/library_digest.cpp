@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/hex.h"
 #include "platform/last_error.h"
 #include "platform/trusted_file.h"
-#include "security/hex.h"
 
 namespace kolvane::card {
 namespace {
@@ -76,7 +76,7 @@ LibraryDigest DigestLibraryFile(const std::string& path) {
   if (EVP_DigestFinal_ex(ctx.get(), md, &mdLen) != 1) return Fail(kNteFail);
   LibraryDigest r;
   r.ok = true;
-  r.hex = security::BytesToHex(md, mdLen);
+  r.hex = base::BytesToHex(md, mdLen);
   return r;
 }
 

@@ -1,6 +1,6 @@
 #include "component/error_messages.h"
 
-#include "component/result_code.h"
+#include "base/result_code.h"
 
 namespace kolvane {
 namespace {

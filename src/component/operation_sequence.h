@@ -1,7 +1,7 @@
 #pragma once
 #include <new>
 
-#include "component/result_code.h"
+#include "base/result_code.h"
 
 namespace kolvane {
 

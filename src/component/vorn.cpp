@@ -10,7 +10,7 @@ CVorn::CVorn(const ComponentEnvironment& env) : m_env(env) {}
 
 CVorn::~CVorn() {
   CloseLoginSession();
-  platform::Wipe(m_strLoginSessionKey);
+  base::Wipe(m_strLoginSessionKey);
 }
 
 void CVorn::CloseLoginSession() {

@@ -5,11 +5,11 @@
 
 #include <thread>
 
-#include "card/card_procedures.h"
-#include "card/card_prompts.h"
+#include "base/result_code.h"
 #include "card/pcsc_handles.h"
 #include "card/winscard_binding.h"
-#include "component/result_code.h"
+#include "cardholder/card_procedures.h"
+#include "cardholder/card_prompts.h"
 #include "dialogs/dialog_runner.h"
 #include "platform/code_page.h"
 #include "platform/settings.h"
@@ -75,7 +75,7 @@ class CVorn {
   std::u16string Text(const std::string& member) const;
 
   // The card procedures on this object's context and connection.
-  card::CardProcedures Procedures() const;
+  cardholder::CardProcedures Procedures() const;
   // Reports an operation's result: ErrCode, plReturn, S_OK.
   HRESULT Report(ResultCode result, int32_t* plReturn);
   // Empties the property strings an operation starts without.
@@ -87,7 +87,7 @@ class CVorn {
   std::optional<HRESULT> AcceptSessionKey(const Bstr& bsSessionKey, int32_t* plReturn);
   std::optional<HRESULT> OpenContext(int32_t* plReturn);
   // Lets the card go and runs the re-insert prompt; raises RC_READER_CANCELLED unless OK.
-  void ReinsertCard(card::ReinsertCardDialog& prompt, const std::string& readerName);
+  void ReinsertCard(cardholder::ReinsertCardDialog& prompt, const std::string& readerName);
 
   static bool ProcessingCodesValid(const Bstr& bsPCode1, const Bstr& bsPCode2);
   // Steps shared by GenerateTAC and Transact; each raises its result code.
@@ -121,7 +121,7 @@ class CVorn {
   DWORD m_dwActiveProtocol = 0;
   // The card notice thread of a running GenerateTAC and its dialog; both owned by that call.
   std::thread* m_pPromptThread = nullptr;
-  card::CardNoticeDialog* m_pPromptDialog = nullptr;
+  cardholder::CardNoticeDialog* m_pPromptDialog = nullptr;
 };
 
 }  // namespace kolvane

@@ -7,7 +7,7 @@ namespace kolvane {
 HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
                            const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
                            const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
-  card::CardNoticeDialog notice(m_env.dialogs);
+  cardholder::CardNoticeDialog notice(m_env.dialogs);
   std::string readerName;
 
   EmptyTransactionProperties();
@@ -25,8 +25,8 @@ HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bst
         readerName = procedures.ChooseReader();
         if (readerName.empty()) Raise(RC_READER_CANCELLED);
         m_pPromptDialog = &notice;
-        if (ResultCode rc = card::WaitForCard(m_hContext, readerName, bCheckCard, notice,
-                                              m_pPromptThread, m_hCard, m_dwActiveProtocol);
+        if (ResultCode rc = cardholder::WaitForCard(m_hContext, readerName, bCheckCard, notice,
+                                                    m_pPromptThread, m_hCard, m_dwActiveProtocol);
             rc != RC_OK)
           Raise(rc);
         uint8_t fci[card::kResponseAreaSize] = {};
@@ -37,7 +37,8 @@ HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bst
         ReadAccounts(accounts);
         ChooseProcessingCode(bsPCode1, bsPCode2, bsToBankNo, genTac);
         std::string account = ConfirmTransaction(accounts, genTac, bsUserConirmData);
-        if (ResultCode rc = procedures.RunPinVerification(card::kSecondPinPrompt); rc != RC_OK)
+        if (ResultCode rc = procedures.RunPinVerification(cardholder::kSecondPinPrompt);
+            rc != RC_OK)
           Raise(rc);
         GenerateTacWithCard(genTac, account, bsPCode1, bsPCode2);
       },

@@ -6,12 +6,12 @@
 namespace kolvane {
 
 HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
-  card::ReinsertCardDialog prompt(m_env.dialogs);
+  cardholder::ReinsertCardDialog prompt(m_env.dialogs);
   std::string readerName;
 
   EmptyTransactionProperties();
   m_strLoginRecord.clear();
-  platform::Wipe(m_strLoginSessionKey);
+  base::Wipe(m_strLoginSessionKey);
 
   if (auto early = AcceptSessionKey(bsSessionKey, plReturn)) return *early;
   m_strLoginSessionKey = PageText(bsSessionKey);
@@ -27,7 +27,7 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
                                       bCheckCard ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE,
                                       m_dwActiveProtocol);
         if (rv != 0 || bCheckCard) {
-          if (rv != 0) prompt.SetPrompt(card::kInsertPrompt);
+          if (rv != 0) prompt.SetPrompt(cardholder::kInsertPrompt);
           ReinsertCard(prompt, readerName);
         }
         uint8_t fci[card::kResponseAreaSize] = {};

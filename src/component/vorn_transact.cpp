@@ -7,7 +7,7 @@ namespace kolvane {
 HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
                         const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
                         const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
-  card::ReinsertCardDialog prompt(m_env.dialogs);
+  cardholder::ReinsertCardDialog prompt(m_env.dialogs);
 
   if (!ProcessingCodesValid(bsPCode1, bsPCode2)) {
     platform::SetLastError(RC_PCODE_LENGTH);
@@ -40,7 +40,8 @@ HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& 
         uint8_t fci[card::kResponseAreaSize] = {};
         if (procedures.Commands().SelectApplication(fci, nullptr) != card::kSwSuccess)
           Raise(RC_SELECT_MF_FAILED);
-        if (ResultCode rc = procedures.RunPinVerification(card::kSecondPinPrompt); rc != RC_OK)
+        if (ResultCode rc = procedures.RunPinVerification(cardholder::kSecondPinPrompt);
+            rc != RC_OK)
           Raise(rc);
         GenerateTacWithCard(genTac, account, bsPCode1, bsPCode2);
       },

@@ -46,7 +46,7 @@ std::optional<HRESULT> CVorn::OpenContext(int32_t* plReturn) {
   return static_cast<HRESULT>(rv);
 }
 
-void CVorn::ReinsertCard(card::ReinsertCardDialog& prompt, const std::string& readerName) {
+void CVorn::ReinsertCard(cardholder::ReinsertCardDialog& prompt, const std::string& readerName) {
   m_hCard.Close();
   prompt.m_pContext = &m_hContext;
   prompt.m_pReaderName = &readerName;
@@ -64,9 +64,10 @@ std::string CVorn::PageText(const Bstr& text) const {
   return text ? m_env.codePage.FromUtf16(*text) : std::string();
 }
 
-card::CardProcedures CVorn::Procedures() const {
-  return card::CardProcedures(m_env.binding.Library(), m_hContext, m_hCard, m_dwActiveProtocol,
-                              m_env.dialogs, m_env.codePage, m_env.systemTexts);
+cardholder::CardProcedures CVorn::Procedures() const {
+  return cardholder::CardProcedures(m_env.binding.Library(), m_hContext, m_hCard,
+                                    m_dwActiveProtocol, m_env.dialogs, m_env.codePage,
+                                    m_env.systemTexts);
 }
 
 HRESULT CVorn::Report(ResultCode result, int32_t* plReturn) {
@@ -148,7 +149,7 @@ void CVorn::GenerateTacWithCard(std::string& genTac, const std::string& account,
   // The area holds 255 bytes, the TAC command carries at most 248: longer input is an unusable
   // text, refused before the card sees any of it.
   if (length > card::kMaxTacInput) {
-    platform::Wipe(input, sizeof(input));
+    base::Wipe(input, sizeof(input));
     Raise(RC_GENTAC_FORMAT);
   }
 
@@ -157,7 +158,7 @@ void CVorn::GenerateTacWithCard(std::string& genTac, const std::string& account,
   uint32_t responseLength = sizeof(response);
   card::StatusWord sw =
       procedures.Commands().GenerateTacApdu(input, length, response, &responseLength);
-  platform::Wipe(input, sizeof(input));
+  base::Wipe(input, sizeof(input));
   if (sw != card::kSwSuccess) {
     procedures.ShowLastErrorBox();
     Raise(RC_TAC_FAILED);
@@ -165,7 +166,7 @@ void CVorn::GenerateTacWithCard(std::string& genTac, const std::string& account,
   struct WipeOnExit {
     uint8_t* p;
     size_t n;
-    ~WipeOnExit() { platform::Wipe(p, n); }
+    ~WipeOnExit() { base::Wipe(p, n); }
   } wipeResponse{response, sizeof(response)};
 
   // A transaction is its serial number and its TAC: a response without both of them (or whose

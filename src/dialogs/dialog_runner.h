@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/wipe.h"
+#include "base/wipe.h"
 
 namespace kolvane::dialogs {
 
 // The 8-byte block VERIFY carries: the PIN's digits as nibbles, the rest 0xF. Wipes itself.
-using PinBlock = platform::SecretBytes<8>;
+using PinBlock = base::SecretBytes<8>;
 
 enum class DialogEnd { Ok, Cancel };
 enum class MessageIcon { None, Warning, Error };

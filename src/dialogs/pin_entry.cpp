@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/wipe.h"
 #include "dialogs/dialog_texts.h"
-#include "platform/wipe.h"
 
 namespace kolvane::dialogs {
 namespace {
@@ -23,8 +23,8 @@ PinEntryDialog::PinEntryDialog(RandomSource& random)
 
 // Keys and layout together give the PIN away.
 PinEntryDialog::~PinEntryDialog() {
-  platform::Wipe(m_apKeys.data(), sizeof m_apKeys);
-  platform::Wipe(m_btnDigit.data(), sizeof m_btnDigit);
+  base::Wipe(m_apKeys.data(), sizeof m_apKeys);
+  base::Wipe(m_btnDigit.data(), sizeof m_btnDigit);
 }
 
 void PinEntryDialog::SetPrompt(const std::string& prompt) {
@@ -122,7 +122,7 @@ bool PinEntryDialog::InsertKey(const PinDigitButton* button, PinEditState edit) 
   std::array<const PinDigitButton*, kMaxDigits> keys = m_apKeys;
   std::copy(keys.begin() + e, keys.begin() + L, m_apKeys.begin() + s + 1);
   m_apKeys[s] = button;
-  platform::Wipe(keys.data(), sizeof keys);
+  base::Wipe(keys.data(), sizeof keys);
   m_nRecorded = L + 1 - (e - s);
   return true;
 }

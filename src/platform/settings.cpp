@@ -123,7 +123,7 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
   std::vector<char> text(kMaxSettingsSize + 1);
   struct WipeOnExit {
     std::vector<char>& text;
-    ~WipeOnExit() { Wipe(text.data(), text.size()); }
+    ~WipeOnExit() { base::Wipe(text.data(), text.size()); }
   } wipeOnExit{text};
   size_t size = 0;
   while (size < text.size()) {

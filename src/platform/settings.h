@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/wipe.h"
+#include "base/wipe.h"
 
 namespace kolvane::platform {
 
-using MasterKeyBytes = SecretBytes<16>;
+using MasterKeyBytes = base::SecretBytes<16>;
 
 // The deployment settings, read from one file of `key = value` lines.
 struct Settings {

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "base/hex.h"
+#include "base/wipe.h"
 #include "platform/last_error.h"
-#include "platform/wipe.h"
-#include "security/hex.h"
 
 namespace kolvane::security {
 
@@ -17,7 +17,7 @@ ResultCode WrapSessionKey(const platform::MasterKeyBytes& masterKey,
     uint32_t written = 0;
     crypto->Encrypt(CRYPT_MODE_CBC, sessionKey.data(), kKeySize, wrapped.data(),
                     static_cast<uint32_t>(wrapped.size()), written);
-    hexOut = BytesToHex(wrapped.data(), written);
+    hexOut = base::BytesToHex(wrapped.data(), written);
     return RC_OK;
   } catch (const ResultException& e) {
     return e.code;

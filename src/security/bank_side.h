@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "component/result_code.h"
+#include "base/result_code.h"
 #include "platform/settings.h"
 #include "security/session_crypto.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/wipe.h"
 #include "platform/last_error.h"
-#include "platform/wipe.h"
 #include "security/session_crypto.h"
 
 namespace kolvane::security {
@@ -25,8 +25,8 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 class OpenSslSessionCrypto final : public SessionCrypto {
  public:
   ~OpenSslSessionCrypto() override {
-    platform::Wipe(m_key.data(), m_key.size());
-    platform::Wipe(m_iv, sizeof m_iv);
+    base::Wipe(m_key.data(), m_key.size());
+    base::Wipe(m_iv, sizeof m_iv);
   }
 
   void ImportRawKey(const SessionKeyBytes& key) override {

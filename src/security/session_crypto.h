@@ -3,8 +3,8 @@
 #include <memory>
 #include <span>
 
-#include "component/result_code.h"
-#include "platform/wipe.h"
+#include "base/result_code.h"
+#include "base/wipe.h"
 
 namespace kolvane::security {
 
@@ -16,7 +16,7 @@ inline constexpr uint32_t kBlockSize = 8;
 inline constexpr uint32_t kKeySize = 16;
 
 // A two-key triple-DES key: K1 = bytes 0..7, K2 = bytes 8..15, K3 = K1.
-using SessionKeyBytes = platform::SecretBytes<kKeySize>;
+using SessionKeyBytes = base::SecretBytes<kKeySize>;
 
 // The crypto context of one unwrap or one encryption: two-key triple DES with PKCS#5 padding.
 // Every failure raises a ResultException; the key is wiped when the object goes.

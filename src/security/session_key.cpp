@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "base/hex.h"
+#include "base/wipe.h"
 #include "platform/last_error.h"
-#include "platform/wipe.h"
-#include "security/hex.h"
 #include "security/session_crypto.h"
 #include "security/session_key_store.h"
 
@@ -18,7 +18,7 @@ constexpr uint32_t kMaxPlaintext = 255;
 // Wipes a fixed area however the call ends.
 struct WipedArea {
   std::array<uint8_t, kAreaSize> bytes{};
-  ~WipedArea() { platform::Wipe(bytes.data(), bytes.size()); }
+  ~WipedArea() { base::Wipe(bytes.data(), bytes.size()); }
 };
 
 std::span<const uint8_t, kBlockSize> IvOf(const platform::MasterKeyBytes& key) {
@@ -36,8 +36,8 @@ ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
   uint32_t n = static_cast<uint32_t>(count / 2);
   std::string text = codePage.FromUtf16(*bsSessionKey);
   WipedArea area;
-  bool hex = HexToBytes(text, area.bytes.data(), n);
-  platform::Wipe(text);
+  bool hex = base::HexToBytes(text, area.bytes.data(), n);
+  base::Wipe(text);
   if (!hex) return RC_SESSION_KEY_FORMAT;
   try {
     if (!masterKey) Raise(NTE_NO_KEY);
@@ -80,7 +80,7 @@ ResultCode EncryptToHex(bool useMasterIv, uint32_t mode, const uint8_t* data, ui
     WipedArea area;
     uint32_t written = 0;
     crypto->Encrypt(mode, data, length, area.bytes.data(), kAreaSize, written);
-    out = BytesToHex(area.bytes.data(), written);
+    out = base::BytesToHex(area.bytes.data(), written);
     return RC_OK;
   } catch (const ResultException& e) {
     return e.code;

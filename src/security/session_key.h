@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "component/result_code.h"
+#include "base/result_code.h"
 #include "platform/code_page.h"
 #include "platform/settings.h"
 

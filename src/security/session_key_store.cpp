@@ -11,7 +11,7 @@ SessionKeyStore& SessionKeyStore::Instance() {
 
 void SessionKeyStore::Replace(uint32_t length, const uint8_t* key) {
   std::lock_guard lock(m_mutex);
-  platform::Wipe(m_key.data(), m_key.size());
+  base::Wipe(m_key.data(), m_key.size());
   m_length = length;
   if (length == kKeySize && key != nullptr) std::memcpy(m_key.data(), key, kKeySize);
 }

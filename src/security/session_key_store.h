@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/wipe.h"
+#include "base/wipe.h"
 #include "security/session_crypto.h"
 
 namespace kolvane::security {

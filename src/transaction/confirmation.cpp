@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/text_scan.h"
 #include "transaction/amount.h"
 #include "transaction/placeholder.h"
-#include "transaction/text_scan.h"
 
 namespace kolvane::transaction {
 namespace {
@@ -62,7 +62,7 @@ class PageBuilder {
     if (segment.empty()) return;
     if (m_colonSegments == 0) m_label = segment;
     if (m_colonSegments == 1) {
-      m_value = TrimWhiteSpace(segment, nullptr);
+      m_value = platform::TrimWhiteSpace(segment, nullptr);
       m_valueShown = false;
     }
     ++m_colonSegments;
@@ -73,7 +73,7 @@ class PageBuilder {
  private:
   void EndRow(std::string_view segment) {
     m_colonSegments = 0;
-    std::string code = Upper(TrimWhiteSpace(segment, nullptr));
+    std::string code = Upper(platform::TrimWhiteSpace(segment, nullptr));
     if (code.empty()) return;
     if (!m_valueShown) LookUpValue(code);
     m_valueShown = true;
@@ -116,7 +116,7 @@ bool SetConfirmationText(ConfirmationContent& content, std::string_view text,
 
 std::string RenderConfirmationPage(const ConfirmationContent& content) {
   PageBuilder builder(content);
-  ForEachSegment(content.m_strConfirmText, [&](std::string_view segment, char separator) {
+  platform::ForEachSegment(content.m_strConfirmText, [&](std::string_view segment, char separator) {
     builder.Segment(segment, separator);
   });
   return builder.Finish();

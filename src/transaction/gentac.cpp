@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "transaction/text_scan.h"
+#include "platform/text_scan.h"
 
 namespace kolvane::transaction {
 namespace {
@@ -16,10 +16,10 @@ bool WalkFields(std::string_view text, const platform::CodePage& cp, Index&& ind
   unsigned field = 1;
   bool ok = true;
   bool anyValue = false;
-  ForEachSegment(text, [&](std::string_view segment, char separator) {
+  platform::ForEachSegment(text, [&](std::string_view segment, char separator) {
     if (ok && !segment.empty()) {
       if (separator == ':') {
-        ok = TrimWhiteSpace(segment, &cp) == std::to_string(field);
+        ok = platform::TrimWhiteSpace(segment, &cp) == std::to_string(field);
         if (ok) index(field);
         return;
       }
@@ -41,7 +41,7 @@ bool BuildTacInput(std::string_view text, uint8_t* buffer, uint32_t& length, boo
   bool ok = WalkFields(
       text, cp, [](unsigned) {},
       [&](std::string_view segment) {
-        std::string_view bytes = trim ? TrimWhiteSpace(segment, &cp) : segment;
+        std::string_view bytes = trim ? platform::TrimWhiteSpace(segment, &cp) : segment;
         if (bytes.empty() || bytes.size() > limit - written) return false;
         std::memcpy(buffer + written, bytes.data(), bytes.size());
         written += bytes.size();
@@ -59,7 +59,7 @@ bool LoadTacFields(TacFieldMap& map, std::string_view text, const platform::Code
   return WalkFields(
       text, cp, [&](unsigned field) { key = "TAC" + std::to_string(field); },
       [&](std::string_view segment) {
-        std::string_view value = TrimWhiteSpace(segment, &cp);
+        std::string_view value = platform::TrimWhiteSpace(segment, &cp);
         if (value.empty()) return false;
         map[key] = std::string(value);
         return true;

@@ -1,13 +1,13 @@
 #include "transaction/placeholder.h"
 
-#include "transaction/text_scan.h"
+#include "platform/text_scan.h"
 
 namespace kolvane::transaction {
 
 size_t FindPlaceholder(std::string_view text, std::string_view placeholder, size_t from,
                        const platform::CodePage& cp) {
   if (placeholder.empty()) return std::string_view::npos;
-  for (size_t i = from; i < text.size(); i += CharLength(text, i, &cp))
+  for (size_t i = from; i < text.size(); i += platform::CharLength(text, i, &cp))
     if (text.substr(i).starts_with(placeholder)) return i;
   return std::string_view::npos;
 }

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "component/result_code.h"
+#include "base/result_code.h"
 #include "operation_fixture.h"
 
 namespace kolvane::test {

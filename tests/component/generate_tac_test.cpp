@@ -2,7 +2,7 @@
 // leaves, and every failure of its table.
 #include <thread>
 
-#include "component/result_code.h"
+#include "base/result_code.h"
 #include "kolvane-card/account_record.h"
 #include "kolvane-card/tac.h"
 #include "operation_fixture.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "component/result_code.h"
+#include "base/result_code.h"
 #include "kolvane-card/account_record.h"
 #include "operation_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <thread>
 
+#include "base/hex.h"
 #include "security/bank_side.h"
-#include "security/hex.h"
 #include "security/session_crypto.h"
 
 #ifndef KOLVANE_ONE_READER_PCSC
@@ -25,7 +25,7 @@ void OperationTest::SetUp() {
   char tmpl[] = "/tmp/kolvane-op-XXXXXX";
   folder = mkdtemp(tmpl);
   platform::MasterKeyBytes master;
-  ASSERT_TRUE(security::HexToBytes(kMasterKey, master.data(), 16));
+  ASSERT_TRUE(base::HexToBytes(kMasterKey, master.data(), 16));
   security::SessionKeyBytes key;
   std::random_device rd;
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(rd());
@@ -132,9 +132,9 @@ std::vector<std::string> OperationTest::CardCommands() const {
 
 std::vector<uint8_t> OperationTest::Decrypt(const std::string& hex, bool cbc) const {
   std::vector<uint8_t> cipher(hex.size() / 2);
-  EXPECT_TRUE(security::HexToBytes(hex, cipher.data(), cipher.size()));
+  EXPECT_TRUE(base::HexToBytes(hex, cipher.data(), cipher.size()));
   platform::MasterKeyBytes master;
-  security::HexToBytes(kMasterKey, master.data(), 16);
+  base::HexToBytes(kMasterKey, master.data(), 16);
   security::SessionKeyBytes key;
   std::copy(sessionKey.begin(), sessionKey.end(), key.data());
   std::vector<uint8_t> plain;

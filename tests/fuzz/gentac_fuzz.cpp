@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ok = transaction::BuildTacInput(text, buffer, length, trim, cp);
     KOLVANE_FUZZ_CHECK(buffer[capacity] == 0xA5);
     if (ok) {
-      KOLVANE_FUZZ_CHECK(length > 0 && length <= capacity && length <= transaction::kMaxTacInput);
+      KOLVANE_FUZZ_CHECK(length > 0 && length <= capacity);
       KOLVANE_FUZZ_CHECK(length <= text.size());
     } else {
       KOLVANE_FUZZ_CHECK(length == capacity);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "fuzz_support.h"
-#include "security/hex.h"
 
 using namespace kolvane;
 
@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = in.ConsumeRemainingBytesAsString();
   // Exactly `count` bytes, so that the sanitizer sees any write past them.
   std::vector<uint8_t> bytes(count, 0xA5);
-  if (!security::HexToBytes(text, count ? bytes.data() : nullptr, count)) return 0;
+  if (!base::HexToBytes(text, count ? bytes.data() : nullptr, count)) return 0;
   KOLVANE_FUZZ_CHECK(text.size() >= 2 * count);
-  const std::string hex = security::BytesToHex(bytes.data(), count);
+  const std::string hex = base::BytesToHex(bytes.data(), count);
   KOLVANE_FUZZ_CHECK(hex.size() == 2 * count);
   for (size_t i = 0; i < hex.size(); ++i)
     KOLVANE_FUZZ_CHECK(std::toupper(static_cast<unsigned char>(text[i])) == hex[i]);

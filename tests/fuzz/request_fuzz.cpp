@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/hex.h"
 #include "card/winscard_binding.h"
 #include "component/vorn.h"
 #include "dialogs/dialog_runner.h"
@@ -12,7 +13,6 @@
 #include "host/host_session.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
-#include "security/hex.h"
 
 using namespace kolvane;
 
@@ -41,7 +41,7 @@ platform::Settings FuzzSettings() {
   settings.pcscLibrary = "/nonexistent/libpcsclite.so.1";
   settings.allowedOrigins = {"https://bank.example"};
   platform::MasterKeyBytes key;
-  security::HexToBytes("0123456789ABCDEFFEDCBA9876543210", key.data(), key.size());
+  base::HexToBytes("0123456789ABCDEFFEDCBA9876543210", key.data(), key.size());
   settings.masterKey = key;
   return settings;
 }

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/hex.h"
 #include "fuzz_support.h"
 #include "platform/utf.h"
-#include "security/hex.h"
 #include "security/session_crypto.h"
 #include "security/session_key.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 std::optional<platform::MasterKeyBytes> Master() {
   platform::MasterKeyBytes key;
-  security::HexToBytes("0123456789ABCDEFFEDCBA9876543210", key.data(), key.size());
+  base::HexToBytes("0123456789ABCDEFFEDCBA9876543210", key.data(), key.size());
   return key;
 }
 

@@ -10,9 +10,9 @@
 #include <set>
 #include <thread>
 
+#include "base/hex.h"
 #include "host_process.h"
 #include "security/bank_side.h"
-#include "security/hex.h"
 
 #ifndef KOLVANE_FAKE_PCSC
 #error "KOLVANE_FAKE_PCSC must name the fake PC/SC library"
@@ -63,7 +63,7 @@ class HostHeldInADialog : public ::testing::TestWithParam<Flood> {
     json created = host->Call(Create(1));
     ASSERT_TRUE(created.contains("object")) << created.dump();
     platform::MasterKeyBytes master;
-    ASSERT_TRUE(security::HexToBytes(kMasterKey, master.data(), 16));
+    ASSERT_TRUE(base::HexToBytes(kMasterKey, master.data(), 16));
     security::SessionKeyBytes key;
     for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<unsigned char>(0x31 + i);
     std::string wrapped;

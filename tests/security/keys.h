@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "platform/settings.h"
-#include "security/hex.h"
 #include "security/session_crypto.h"
 
 namespace kolvane::security::test {
@@ -15,9 +15,9 @@ inline constexpr char kSessionHex[] = "00112233445566778899AABBCCDDEEFF";
 inline constexpr char kOtherSessionHex[] = "A1B2C3D4E5F60718293A4B5C6D7E8F90";
 
 template <size_t N>
-platform::SecretBytes<N> KeyFromHex(const char* hex) {
-  platform::SecretBytes<N> key;
-  HexToBytes(hex, key.data(), N);
+base::SecretBytes<N> KeyFromHex(const char* hex) {
+  base::SecretBytes<N> key;
+  base::HexToBytes(hex, key.data(), N);
   return key;
 }
 
@@ -25,7 +25,7 @@ inline std::optional<platform::MasterKeyBytes> Master() { return KeyFromHex<16>(
 
 inline std::vector<uint8_t> Bytes(const std::string& hex) {
   std::vector<uint8_t> out(hex.size() / 2);
-  HexToBytes(hex, out.data(), out.size());
+  base::HexToBytes(hex, out.data(), out.size());
   return out;
 }
 
@@ -49,7 +49,7 @@ inline std::string Wrap(const std::vector<uint8_t>& plaintext) {
   uint32_t written = 0;
   crypto->Encrypt(CRYPT_MODE_CBC, plaintext.data(), static_cast<uint32_t>(plaintext.size()),
                   out.data(), static_cast<uint32_t>(out.size()), written);
-  return BytesToHex(out.data(), written);
+  return base::BytesToHex(out.data(), written);
 }
 
 inline std::u16string Wide(const std::string& ascii) {

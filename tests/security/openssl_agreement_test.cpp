@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/hex.h"
 #include "keys.h"
-#include "security/hex.h"
 #include "security/session_crypto.h"
 #include "security/session_key.h"
 #include "security/session_key_store.h"
@@ -35,7 +35,7 @@ std::string OpenSslEncrypt(const std::string& cipher, const std::string& keyHex,
     if (pclose(pipe) != 0) cipherText = "openssl failed";
   }
   std::filesystem::remove(path);
-  return BytesToHex(reinterpret_cast<const uint8_t*>(cipherText.data()), cipherText.size());
+  return base::BytesToHex(reinterpret_cast<const uint8_t*>(cipherText.data()), cipherText.size());
 }
 
 class OpenSslAgreement : public ::testing::Test {

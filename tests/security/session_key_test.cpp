@@ -118,7 +118,9 @@ TEST_F(SessionKeyCheck, UnwrapFailuresCannotBeToldApart) {
       SCOPED_TRACE(testing::Message() << "value " << value << ", " << keep << " bytes");
       StoreFirstKey();
       std::vector<uint8_t> sent(probe.begin(), probe.begin() + static_cast<long>(keep));
-      ResultCode rc = CheckSessionKey(Wide(BytesToHex(sent.data(), static_cast<uint32_t>(sent.size()))), *m_cp, test::Master());
+      ResultCode rc =
+          CheckSessionKey(Wide(base::BytesToHex(sent.data(), static_cast<uint32_t>(sent.size()))),
+                          *m_cp, test::Master());
       if (rc == RC_OK) {
         ++accepted;
         continue;

@@ -6,13 +6,13 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/wipe.h"
 #include "dialogs/choice_list.h"
 #include "dialogs/color_label.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/pin_entry.h"
 #include "dialogs/prompt_labels.h"
 #include "dialogs/random_source.h"
-#include "platform/wipe.h"
 
 namespace kolvane::dialogs {
 namespace {
@@ -69,7 +69,7 @@ class ScriptedDialogRunner : public DialogRunner {
     if (step && !Cancels(*step) && !Held(*step, line)) {
       std::string digits = step->value("digits", std::string());
       int length = Enter(dialog, digits, step->value("keyboard", false));
-      platform::Wipe(digits);
+      base::Wipe(digits);
       auto result = length < 0 ? PinEntryDialog::OkResult::OutOfStep : dialog.Ok(length);
       if (result == PinEntryDialog::OkResult::Accepted) {
         dialog.GetPinBlock(block);

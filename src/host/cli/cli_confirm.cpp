@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "component/result_code.h"
+#include "base/result_code.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/subcommands.h"
 #include "transaction/confirmation.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/subcommands.h"
 #include "security/bank_side.h"
-#include "security/hex.h"
 
 namespace kolvane::cli {
 namespace {
@@ -36,14 +36,14 @@ int RunDecrypt(int argc, char** argv) {
   if (cbc && !ReadKey(args.values["--master"], master.emplace())) return Usage(kUsage, false);
   std::string hex = args.positional[0];
   std::vector<uint8_t> cipher(hex.size() / 2);
-  if (hex.size() % 2 != 0 || !security::HexToBytes(hex, cipher.data(), cipher.size()))
+  if (hex.size() % 2 != 0 || !base::HexToBytes(hex, cipher.data(), cipher.size()))
     return Usage(kUsage, false);
   std::vector<uint8_t> plain;
   ResultCode rc =
       security::DecryptResult(session, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
                               master, cipher.data(), static_cast<uint32_t>(cipher.size()), plain);
   if (rc != RC_OK) return ReportError("decrypt", rc);
-  std::printf("%s\n", security::BytesToHex(plain.data(), plain.size()).c_str());
+  std::printf("%s\n", base::BytesToHex(plain.data(), plain.size()).c_str());
   return 0;
 }
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
+#include "base/result_code.h"
 #include "card/card_commands.h"
-#include "component/result_code.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/subcommands.h"
-#include "security/hex.h"
 #include "transaction/gentac.h"
 
 namespace kolvane::cli {
@@ -36,7 +36,7 @@ int PrintInput(const std::string& text, bool trim, const platform::CodePage& cp)
   if (!transaction::BuildTacInput(text, buffer.data(), length, trim, cp) ||
       length > card::kMaxTacInput)
     return ReportError("gentac", RC_GENTAC_FORMAT);
-  std::printf("%s\n", security::BytesToHex(buffer.data(), length).c_str());
+  std::printf("%s\n", base::BytesToHex(buffer.data(), length).c_str());
   return 0;
 }
 

@@ -36,9 +36,9 @@ int Check(char* wrappedArg, const platform::MasterKeyBytes& master) {
   std::string wrapped;
   if (!ReadKeyText(wrappedArg, wrapped)) return Usage(kUsage, false);
   std::optional<std::u16string> text = platform::Utf8ToUtf16(wrapped);
-  platform::Wipe(wrapped);
+  base::Wipe(wrapped);
   ResultCode rc = security::CheckSessionKey(text, *cp, master);
-  platform::Wipe(*text);
+  base::Wipe(*text);
   std::printf("0x%08X\n", rc);
   return rc == RC_OK ? 0 : ReportError("key", rc);
 }

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
+#include "base/wipe.h"
 #include "component/error_messages.h"
 #include "platform/code_page.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
 #include "platform/utf.h"
-#include "platform/wipe.h"
-#include "security/hex.h"
 
 namespace kolvane::cli {
 
@@ -101,17 +101,16 @@ inline bool ReadKeyText(char* arg, std::string& text) {
     return true;
   }
   text = arg;
-  platform::Wipe(arg, std::strlen(arg));
+  base::Wipe(arg, std::strlen(arg));
   return true;
 }
 
 // A key of exactly 2 * N hex digits.
 template <size_t N>
-bool ReadKey(char* arg, platform::SecretBytes<N>& key) {
+bool ReadKey(char* arg, base::SecretBytes<N>& key) {
   std::string text;
-  bool ok =
-      ReadKeyText(arg, text) && text.size() == 2 * N && security::HexToBytes(text, key.data(), N);
-  platform::Wipe(text);
+  bool ok = ReadKeyText(arg, text) && text.size() == 2 * N && base::HexToBytes(text, key.data(), N);
+  base::Wipe(text);
   return ok;
 }
 

@@ -2,16 +2,16 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result_code.h"
 #include "card/account_record.h"
 #include "card/card_commands.h"
 #include "card/pcsc_handles.h"
 #include "card/winscard_binding.h"
-#include "component/result_code.h"
 #include "dialogs/dialog_runner.h"
 #include "platform/code_page.h"
 #include "platform/system_texts.h"
 
-namespace kolvane::card {
+namespace kolvane::cardholder {
 
 // The texts of the card procedures' message boxes.
 inline constexpr const char* kUserNoticeCaption = "使用者注意";
@@ -23,10 +23,10 @@ inline constexpr const char* kSecondPinPrompt = "請再次輸入晶片金融卡�
 // message boxes go through the runner; texts to it are UTF-8.
 class CardProcedures {
  public:
-  CardProcedures(const std::shared_ptr<const PcscLibrary>& unconnected, const PcscContext& context,
-                 const CardHandle& card, const DWORD& activeProtocol,
-                 dialogs::DialogRunner& dialogs, const platform::CodePage& codePage,
-                 const platform::SystemTexts& systemTexts)
+  CardProcedures(const std::shared_ptr<const card::PcscLibrary>& unconnected,
+                 const card::PcscContext& context, const card::CardHandle& card,
+                 const DWORD& activeProtocol, dialogs::DialogRunner& dialogs,
+                 const platform::CodePage& codePage, const platform::SystemTexts& systemTexts)
       : m_unconnected(unconnected),
         m_context(context),
         m_commands(unconnected, card, activeProtocol),
@@ -34,19 +34,19 @@ class CardProcedures {
         m_codePage(codePage),
         m_systemTexts(systemTexts) {}
 
-  const CardCommands& Commands() const { return m_commands; }
+  const card::CardCommands& Commands() const { return m_commands; }
 
   // The reader to use (8-bit, byte for byte as listed), or empty when there is none to use.
   std::string ChooseReader() const;
   // 0, RC_PIN_CANCELLED or RC_PIN_VERIFY_FAILED; `prompt` (UTF-8) replaces the default one.
   ResultCode RunPinVerification(const std::string& prompt = {}) const;
   // Fills the account list, issuer bank and comment; returns the last status word.
-  StatusWord ReadAccountData(AccountList& accounts, std::string& issuerBank,
-                             std::string& comment) const;
+  card::StatusWord ReadAccountData(card::AccountList& accounts, std::string& issuerBank,
+                                   std::string& comment) const;
   // SELECT EF 1001 and, only when that succeeds, READ RECORD; the login record text. The
   // status words go to `selectStatus` / `readStatus` when given.
-  std::string ReadLoginRecord(StatusWord* selectStatus = nullptr,
-                              StatusWord* readStatus = nullptr) const;
+  std::string ReadLoginRecord(card::StatusWord* selectStatus = nullptr,
+                              card::StatusWord* readStatus = nullptr) const;
   // The last error in a message box with the error icon; nothing when it is 0.
   void ShowLastErrorBox() const;
   // A message box with the caption "使用者注意".
@@ -58,12 +58,12 @@ class CardProcedures {
   std::string ToDisplay(const std::string& text) const;
 
  private:
-  std::shared_ptr<const PcscLibrary> m_unconnected;
-  const PcscContext& m_context;
-  CardCommands m_commands;
+  std::shared_ptr<const card::PcscLibrary> m_unconnected;
+  const card::PcscContext& m_context;
+  card::CardCommands m_commands;
   dialogs::DialogRunner& m_dialogs;
   const platform::CodePage& m_codePage;
   const platform::SystemTexts& m_systemTexts;
 };
 
-}  // namespace kolvane::card
+}  // namespace kolvane::cardholder

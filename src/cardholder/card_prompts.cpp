@@ -1,10 +1,10 @@
-#include "card/card_prompts.h"
+#include "cardholder/card_prompts.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-namespace kolvane::card {
+namespace kolvane::cardholder {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
@@ -18,7 +18,7 @@ constexpr uint32_t kRemovedCard = 0x80100069;  // SCARD_W_REMOVED_CARD
 // What the watcher works on. It is shared so that a watcher that is stuck in the PC/SC library
 // past the stop wait touches only this, never the prompt or the component's members.
 struct ReinsertCardDialog::WatcherState {
-  std::shared_ptr<const PcscLibrary> library = PcscLibrary::None();
+  std::shared_ptr<const card::PcscLibrary> library = card::PcscLibrary::None();
   SCARDCONTEXT context = 0;
   std::string reader;
   std::atomic<int> stop{0};
@@ -68,7 +68,7 @@ dialogs::DialogEnd ReinsertCardDialog::DoModal() {
       DWORD protocol = 0;
       uint32_t rv =
           state->library->Connect(state->context, state->reader.c_str(), SCARD_SHARE_EXCLUSIVE,
-                                  kPreferredProtocols, &card, &protocol);
+                                  card::kPreferredProtocols, &card, &protocol);
       if (rv != 0) {
         if (IsCardAbsent(rv)) seenAbsent = true;
       } else if (seenAbsent && state->stop.load() == 0) {
@@ -94,7 +94,7 @@ dialogs::DialogEnd ReinsertCardDialog::DoModal() {
   // (Cancel, Escape, Enter) stops the watcher first.
   StopWatcher();
   if (state->cardBack) {
-    CardHandle connection(state->library, state->card);
+    card::CardHandle connection(state->library, state->card);
     if (end == dialogs::DialogEnd::Ok && m_pCard) {
       *m_pCard = std::move(connection);
       if (m_pProtocol) *m_pProtocol = state->protocol;
@@ -128,8 +128,8 @@ bool IsCardAbsent(uint32_t connectResult) {
   return connectResult == kNoSmartcard || connectResult == kRemovedCard;
 }
 
-ResultCode WaitForCard(const PcscContext& context, const std::string& reader, bool bCheckCard,
-                       CardNoticeDialog& notice, std::thread*& promptThread, CardHandle& card,
+ResultCode WaitForCard(const card::PcscContext& context, const std::string& reader, bool bCheckCard,
+                       CardNoticeDialog& notice, std::thread*& promptThread, card::CardHandle& card,
                        DWORD& activeProtocol) {
   DWORD shareMode = bCheckCard ? SCARD_SHARE_EXCLUSIVE : SCARD_SHARE_SHARED;
   bool seenAbsent = false;
@@ -163,4 +163,4 @@ ResultCode WaitForCard(const PcscContext& context, const std::string& reader, bo
   return RC_OK;
 }
 
-}  // namespace kolvane::card
+}  // namespace kolvane::cardholder

@@ -1,10 +1,10 @@
-#include "security/hex.h"
+#include "base/hex.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace kolvane::security {
+namespace kolvane::base {
 namespace {
 
 struct HexCase {
@@ -50,4 +50,4 @@ TEST(BytesToHex, WritesUpperCaseDigitsWithoutSeparators) {
 }
 
 }  // namespace
-}  // namespace kolvane::security
+}  // namespace kolvane::base

@@ -1,4 +1,4 @@
-#include "card/card_procedures.h"
+#include "cardholder/card_procedures.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,14 +7,14 @@
 #include "platform/last_error.h"
 #include "platform/utf.h"
 
-namespace kolvane::card {
+namespace kolvane::cardholder {
 
 std::string CardProcedures::ToDisplay(const std::string& text) const {
   return platform::Utf16ToUtf8(m_codePage.ToUtf16(text));
 }
 
 std::string CardProcedures::ChooseReader() const {
-  const PcscLibrary& library = m_context.IsOpen() ? *m_context.Library() : *m_unconnected;
+  const card::PcscLibrary& library = m_context.IsOpen() ? *m_context.Library() : *m_unconnected;
   const SCARDCONTEXT context = m_context.Handle();
   LPSTR list = nullptr;
   DWORD length = SCARD_AUTOALLOCATE;
@@ -53,45 +53,46 @@ ResultCode CardProcedures::RunPinVerification(const std::string& prompt) const {
   if (!m_dialogs.EnterPin(prompt, block)) return RC_PIN_CANCELLED;
   uint8_t pin[8];
   std::memcpy(pin, block.data(), sizeof(pin));
-  StatusWord sw = m_commands.VerifyPin(pin);
-  platform::Wipe(pin, sizeof(pin));
-  if (sw == kSwSuccess) return RC_OK;
+  card::StatusWord sw = m_commands.VerifyPin(pin);
+  base::Wipe(pin, sizeof(pin));
+  if (sw == card::kSwSuccess) return RC_OK;
   const uint32_t error = platform::GetLastError();
   ShowNotice(error != 0 ? SystemErrorText(error) : kPinRefusedText, dialogs::MessageIcon::Warning);
   return RC_PIN_VERIFY_FAILED;
 }
 
-StatusWord CardProcedures::ReadAccountData(AccountList& accounts, std::string& issuerBank,
-                                           std::string& comment) const {
+card::StatusWord CardProcedures::ReadAccountData(card::AccountList& accounts,
+                                                 std::string& issuerBank,
+                                                 std::string& comment) const {
   uint8_t fci[20] = {};
-  StatusWord sw = m_commands.SelectFile(kAccountDataFile, fci);
-  if (sw != kSwSuccess) {
+  card::StatusWord sw = m_commands.SelectFile(card::kAccountDataFile, fci);
+  if (sw != card::kSwSuccess) {
     ShowLastErrorBox();
     return sw;
   }
-  uint8_t record[kAccountRecordSize] = {};
+  uint8_t record[card::kAccountRecordSize] = {};
   uint32_t length = 0;
   sw = m_commands.ReadAccountRecord(record, &length);
-  if (sw != kSwSuccess) {
+  if (sw != card::kSwSuccess) {
     ShowLastErrorBox();
     return sw;
   }
   // Only the bytes that arrived; the rest of the area stays zero and ends the chain.
-  ParseAccountRecord(std::span<const uint8_t>(record, kAccountRecordSize), m_codePage, accounts,
-                     issuerBank, comment);
-  return kSwSuccess;
+  card::ParseAccountRecord(std::span<const uint8_t>(record, card::kAccountRecordSize), m_codePage,
+                           accounts, issuerBank, comment);
+  return card::kSwSuccess;
 }
 
-std::string CardProcedures::ReadLoginRecord(StatusWord* selectStatus,
-                                            StatusWord* readStatus) const {
+std::string CardProcedures::ReadLoginRecord(card::StatusWord* selectStatus,
+                                            card::StatusWord* readStatus) const {
   uint8_t fci[20] = {};
-  uint8_t record[kAccountRecordSize] = {};
-  StatusWord select = m_commands.SelectFile(kAccountDataFile, fci);
-  StatusWord read = kSwNoResponse;
-  if (select == kSwSuccess) read = m_commands.ReadAccountRecord(record, nullptr);
+  uint8_t record[card::kAccountRecordSize] = {};
+  card::StatusWord select = m_commands.SelectFile(card::kAccountDataFile, fci);
+  card::StatusWord read = card::kSwNoResponse;
+  if (select == card::kSwSuccess) read = m_commands.ReadAccountRecord(record, nullptr);
   if (selectStatus) *selectStatus = select;
   if (readStatus) *readStatus = read;
-  return LoginRecordText(record);
+  return card::LoginRecordText(record);
 }
 
 void CardProcedures::ShowLastErrorBox() const {
@@ -113,4 +114,4 @@ std::string CardProcedures::SystemErrorText(uint32_t code) const {
   return buf;
 }
 
-}  // namespace kolvane::card
+}  // namespace kolvane::cardholder

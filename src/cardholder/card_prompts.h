@@ -4,12 +4,12 @@
 #include <string>
 #include <thread>
 
+#include "base/result_code.h"
 #include "card/pcsc_handles.h"
 #include "card/winscard_binding.h"
-#include "component/result_code.h"
 #include "dialogs/dialog_runner.h"
 
-namespace kolvane::card {
+namespace kolvane::cardholder {
 
 inline constexpr const char* kReinsertPrompt = "為加強網路交易安全，請重新插入晶片金融卡";
 inline constexpr const char* kInsertPrompt = "請插入晶片金融卡";
@@ -28,8 +28,8 @@ class ReinsertCardDialog {
   void SetPrompt(std::string prompt) { m_prompt = std::move(prompt); }
 
   // The watcher connects through the context's library, and keeps it loaded while it runs.
-  const PcscContext* m_pContext = nullptr;
-  CardHandle* m_pCard = nullptr;
+  const card::PcscContext* m_pContext = nullptr;
+  card::CardHandle* m_pCard = nullptr;
   const std::string* m_pReaderName = nullptr;
   DWORD* m_pProtocol = nullptr;
 
@@ -83,8 +83,8 @@ bool IsCardAbsent(uint32_t connectResult);
 // Waits until a usable card is connected in `reader`, showing the notice when one must be taken
 // out and put back (bCheckCard false) or when none is there. RC_READER_CANCELLED when the user
 // cancels the notice. `promptThread` is the component's m_pPromptThread.
-ResultCode WaitForCard(const PcscContext& context, const std::string& reader, bool bCheckCard,
-                       CardNoticeDialog& notice, std::thread*& promptThread, CardHandle& card,
+ResultCode WaitForCard(const card::PcscContext& context, const std::string& reader, bool bCheckCard,
+                       CardNoticeDialog& notice, std::thread*& promptThread, card::CardHandle& card,
                        DWORD& activeProtocol);
 
-}  // namespace kolvane::card
+}  // namespace kolvane::cardholder

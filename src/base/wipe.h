@@ -1,15 +1,23 @@
 #pragma once
-#include <openssl/crypto.h>
+#if !defined(_WIN32)
+#include <string.h>
+#endif
 
 #include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace kolvane::platform {
+namespace kolvane::base {
 
 // Clears memory that held a secret in a way the compiler may not drop.
-inline void Wipe(void* p, size_t n) { OPENSSL_cleanse(p, n); }
+inline void Wipe(void* p, size_t n) {
+#if defined(_WIN32)
+  for (volatile unsigned char* b = static_cast<volatile unsigned char*>(p); n > 0; --n) *b++ = 0;
+#else
+  explicit_bzero(p, n);
+#endif
+}
 template <size_t N>
 void Wipe(std::array<unsigned char, N>& a) {
   Wipe(a.data(), a.size());
@@ -48,4 +56,4 @@ class SecretBytes {
   std::array<unsigned char, N> m_bytes;
 };
 
-}  // namespace kolvane::platform
+}  // namespace kolvane::base

@@ -1,8 +1,8 @@
-#include "security/hex.h"
+#include "base/hex.h"
 
 #include <cstring>
 
-namespace kolvane::security {
+namespace kolvane::base {
 namespace {
 
 int DigitValue(char c) {
@@ -39,4 +39,4 @@ std::string BytesToHex(const uint8_t* bytes, size_t count) {
   return text;
 }
 
-}  // namespace kolvane::security
+}  // namespace kolvane::base

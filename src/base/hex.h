@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kolvane::security {
+namespace kolvane::base {
 
 // Zeroes `count` bytes of `output`, then reads exactly 2 * count hex digits of either case from
 // `text`. False when text (a null view) or output is missing, when text holds fewer than
@@ -14,4 +14,4 @@ bool HexToBytes(std::string_view text, uint8_t* output, size_t count);
 // Two upper-case hex digits per byte, no separators.
 std::string BytesToHex(const uint8_t* bytes, size_t count);
 
-}  // namespace kolvane::security
+}  // namespace kolvane::base
