@@ -120,7 +120,7 @@ class CVorn {
   card::CardHandle m_hCard;
   DWORD m_dwActiveProtocol = 0;
   // The card notice thread of a running GenerateTAC and its dialog; both owned by that call.
-  std::thread* m_pPromptThread = nullptr;
+  base::StoppableThread* m_pPromptThread = nullptr;
   cardholder::CardNoticeDialog* m_pPromptDialog = nullptr;
 };
 

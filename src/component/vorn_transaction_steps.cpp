@@ -48,11 +48,8 @@ std::optional<HRESULT> CVorn::OpenContext(int32_t* plReturn) {
 
 void CVorn::ReinsertCard(cardholder::ReinsertCardDialog& prompt, const std::string& readerName) {
   m_hCard.Close();
-  prompt.m_pContext = &m_hContext;
-  prompt.m_pReaderName = &readerName;
-  prompt.m_pCard = &m_hCard;
-  prompt.m_pProtocol = &m_dwActiveProtocol;
-  if (prompt.DoModal() != dialogs::DialogEnd::Ok) Raise(RC_READER_CANCELLED);
+  if (prompt.DoModal(m_hContext, readerName, m_hCard, m_dwActiveProtocol) != dialogs::DialogEnd::Ok)
+    Raise(RC_READER_CANCELLED);
 }
 
 bool CVorn::ProcessingCodesValid(const Bstr& a, const Bstr& b) {
