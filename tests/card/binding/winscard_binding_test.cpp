@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "card/pcsc_handles.h"
-#include "fake_pcsc.h"
+#include "fake_pcsc_copy.h"
 #include "platform/last_error.h"
 
 namespace kolvane::card {
@@ -19,30 +19,7 @@ namespace {
 
 constexpr int kMarkerA = 10, kMarkerB = 11, kMarkerNoReconnect = 12;
 
-// A look at one fake copy without keeping it loaded: null when the copy is not in the process.
-class Fake {
- public:
-  explicit Fake(const char* path) : m_handle(dlopen(path, RTLD_NOW | RTLD_NOLOAD)) {}
-  ~Fake() {
-    if (m_handle) dlclose(m_handle);
-  }
-  Fake(const Fake&) = delete;
-  Fake& operator=(const Fake&) = delete;
-  bool Loaded() const { return m_handle != nullptr; }
-  int Marker() const { return Get<KolvaneFakeMarkerFn>("KolvaneFakeMarker")(); }
-  int CallCount() const { return Get<KolvaneFakeCallCountFn>("KolvaneFakeCallCount")(); }
-  const KolvaneFakeCall& LastCall() const {
-    return *Get<KolvaneFakeLastCallFn>("KolvaneFakeLastCall")();
-  }
-  void SetResult(LONG rv) const { Get<KolvaneFakeSetResultFn>("KolvaneFakeSetResult")(rv); }
-
- private:
-  template <typename Fn>
-  Fn Get(const char* name) const {
-    return reinterpret_cast<Fn>(dlsym(m_handle, name));
-  }
-  void* m_handle;
-};
+using Fake = test::FakePcsc;
 
 // Every wrapper, called with arguments the fake can check.
 struct WrapperCall {
