@@ -15,6 +15,7 @@
 #include "host/cli/cli_support.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
+#include "platform/dynamic_library.h"
 
 namespace kolvane::cli {
 namespace {
@@ -112,7 +113,7 @@ void CheckCards(Report& report, const platform::Settings& settings) {
       settings.pcscLibrary.empty() ? platform::DefaultPcscLibrary() : settings.pcscLibrary;
   card::WinSCardBinding binding;
   if (!binding.Load(library)) {
-    report.Item(Verdict::Fail, "pcsc library", "cannot load " + library,
+    report.Item(Verdict::Fail, "pcsc library", platform::LastLoadFailure(),
                 "install libpcsclite1, or correct pcsc_library");
     return;
   }
@@ -172,11 +173,12 @@ void CheckDesktop(Report& report) {
   else
     report.Item(Verdict::Ok, "fonts", families.substr(0, families.find('\n')));
 
+  // Loaded as the host loads it, so that a toolkit library it needs and lacks is named too.
   const std::string module = platform::ExecutableDirectory() + "/" + dialogs::kQtModuleFileName;
-  if (access(module.c_str(), R_OK) == 0)
+  if (platform::DynamicLibrary::Open(module, true))
     report.Item(Verdict::Ok, "dialog module", module);
   else
-    report.Item(Verdict::Fail, "dialog module", module + " is missing",
+    report.Item(Verdict::Fail, "dialog module", platform::LastLoadFailure(),
                 "reinstall the kolvane package");
 
   std::vector<std::string> folders;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "run_process.h"
+#include "support/loader_text.h"
 #include "support/pcsc_test_bed.h"
 
 namespace kolvane::cli::test {
@@ -132,6 +133,8 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
       << r.out;
   EXPECT_NE(r.out.find("all checks passed"), std::string::npos) << r.out;
 
+  const std::string notAnElf = (home / "libnotelf.so").string();
+  std::ofstream(notAnElf) << "not an ELF file";
   struct Fault {
     std::string name;
     std::function<void()> make;
@@ -160,6 +163,8 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
        "FAIL  chromium host manifest"},
       {"no pcscd", [&] { setenv("PCSCLITE_CSOCK_NAME", (home / "none.comm").c_str(), 1); },
        "FAIL  pcscd: not reachable"},
+      {"pcsc library not a library", [&] { Settings(good + "pcsc_library = " + notAnElf + "\n"); },
+       "FAIL  pcsc library: cannot load " + notAnElf + ": " + kolvane::test::LoaderSays(notAnElf)},
   };
   const std::string socket = getenv("PCSCLITE_CSOCK_NAME");
   for (const auto& f : faults) {
@@ -175,6 +180,20 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("      fix: ", at), r.out.find('\n', at) + 1) << r.out;
   }
+}
+
+// The dialog module is loaded as the host loads it: what keeps it from loading (here, it is no
+// library at all) is named in the loader's words.
+TEST_F(Registration, DoctorSaysWhyTheDialogModuleCannotBeLoaded) {
+  const fs::path kolvane = home / "kolvane";
+  fs::copy_file(KOLVANE_CLI_PATH, kolvane);
+  const std::string module = (home / "libkolvane_dialogs_qt.so").string();
+  std::ofstream(module) << "not an ELF file";
+  auto r = RunProcess(kolvane.string(), {"doctor"});
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  const std::string line = "FAIL  dialog module: cannot load " + module + ": " +
+                           kolvane::test::LoaderSays(module) + "\n      fix: ";
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
 }
 
 }  // namespace
