@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fake_pcsc_copy.h"
+#include "support/cancelling_dialogs.h"
 
 namespace kolvane::cardholder {
 namespace {
@@ -23,23 +24,14 @@ bool Eventually(F done, std::chrono::milliseconds limit = 5000ms) {
 }
 
 // A cardholder who cancels the re-insert prompt once its watcher is inside the library's connect.
-class CancelOnceConnecting final : public dialogs::DialogRunner {
+class CancelOnceConnecting final : public test::CancellingDialogs {
  public:
   explicit CancelOnceConnecting(const char* library) : m_library(library) {}
-  std::optional<size_t> ChooseReader(const std::vector<std::string>&) override {
-    return std::nullopt;
-  }
-  bool EnterPin(const std::string&, dialogs::PinBlock&) override { return false; }
-  std::optional<size_t> ConfirmTransaction(const dialogs::ConfirmRequest&) override {
-    return std::nullopt;
-  }
   dialogs::DialogEnd RunCardPrompt(const dialogs::CardPromptRequest&,
                                    dialogs::PromptControl&) override {
     m_sawWatcherConnecting = Eventually([&] { return FakePcsc(m_library).ConnectsHeld() == 1; });
     return dialogs::DialogEnd::Cancel;
   }
-  void ShowMessage(const std::string&, const std::string&, dialogs::MessageIcon) override {}
-  void CancelAll() override {}
 
   bool m_sawWatcherConnecting = false;
 

@@ -9,30 +9,17 @@
 
 #include "component/operation_sequence.h"
 #include "platform/last_error.h"
+#include "support/cancelling_dialogs.h"
 
 namespace kolvane {
 namespace {
-
-// No test here shows a dialog; any ask ends as cancelled.
-class NoDialogs final : public dialogs::DialogRunner {
- public:
-  std::optional<size_t> ChooseReader(const std::vector<std::string>&) override { return {}; }
-  bool EnterPin(const std::string&, dialogs::PinBlock&) override { return false; }
-  std::optional<size_t> ConfirmTransaction(const dialogs::ConfirmRequest&) override { return {}; }
-  dialogs::DialogEnd RunCardPrompt(const dialogs::CardPromptRequest&,
-                                   dialogs::PromptControl&) override {
-    return dialogs::DialogEnd::Cancel;
-  }
-  void ShowMessage(const std::string&, const std::string&, dialogs::MessageIcon) override {}
-  void CancelAll() override {}
-};
 
 struct Fixture {
   Fixture() { settings.pcscLibrary = "/nonexistent/libpcsclite.so.1"; }
   std::unique_ptr<platform::CodePage> codePage = platform::MakeCodePage(950);
   std::unique_ptr<platform::SystemTexts> texts = platform::MakeSystemTexts(false);
   platform::Settings settings;
-  NoDialogs dialogs;
+  test::CancellingDialogs dialogs;  // no test here shows a dialog
   card::WinSCardBinding binding;
   ComponentEnvironment env{*codePage, *texts, settings, dialogs, binding};
 };
