@@ -46,7 +46,10 @@ void Xvfb::Start() {
   char buf[16] = {};
   ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
   close(fds[0]);
-  if (n > 0) m_display = ":" + std::string(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
+  if (n <= 0) return;
+  // The number up to its newline; a length GCC 12 cannot prove positive makes it warn at -O3.
+  buf[std::strcspn(buf, "\n")] = '\0';
+  m_display = std::string(":") + buf;
 }
 
 void Xvfb::Stop() {
