@@ -99,7 +99,12 @@ async function withDialogs(name, firstLimitS, transaction) {
   const outcome = transaction();
   if (ownDisplay) {
     // A transaction that fails early leaves the dialogs waiting: its error is the one to tell.
-    await Promise.race([typeAnswers(name, firstLimitS), outcome.then((o) => { throw new Error(describe(o)); })]);
+    // One that succeeds settles nothing here, so that the answers are seen to the end.
+    const failed = outcome.then((o) => {
+      if (o.error || o.result !== 0) throw new Error(describe(o));
+      return new Promise(() => {});
+    });
+    await Promise.race([typeAnswers(name, firstLimitS), failed]);
   } else {
     console.log("answer the dialogs: choose 'Virtual PCD 00 00', PIN 123456, OK, the PIN again");
     await watchAnswers(name, outcome.catch(() => {}));
@@ -150,11 +155,16 @@ async function inChromium() {
       say(name);
       await page.evaluate(() => (window.demo.last = undefined));
       await page.click(button);
-      const outcome = await withDialogs(name, 60, async () => {
-        await page.waitForFunction(() => window.demo.last !== undefined, null, { timeout: limitMs });
-        return page.evaluate(() => window.demo.last);
-      });
-      await pageShot(`${n}-after-${name}`);
+      let outcome;
+      try {
+        outcome = await withDialogs(name, 60, async () => {
+          await page.waitForFunction(() => window.demo.last !== undefined, null, { timeout: limitMs });
+          return page.evaluate(() => window.demo.last);
+        });
+      } finally {
+        // What the page shows, also when the transaction failed.
+        await pageShot(`${n}-after-${name}`);
+      }
       results.push(await verdict(name, outcome));
     }
     return results;
