@@ -24,6 +24,9 @@ process.on("exit", stopAll);
 function start(command, args, env) {
   const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
   children.push(child);
+  // A program that cannot start fails the wait for its output, not the whole script.
+  let failed;
+  child.on("error", (e) => (failed = e));
   const lines = [];
   const waiters = [];
   createInterface({ input: child.stdout }).on("line", (line) => {
@@ -35,14 +38,17 @@ function start(command, args, env) {
     lines.length
       ? Promise.resolve(lines.shift())
       : new Promise((resolve, reject) => {
+          if (failed) return reject(failed);
           const exited = (code) => reject(new Error(`${command} exited with ${code}`));
           const timer = setTimeout(() => reject(new Error(`${command}: no output in ${limitMs} ms`)), limitMs);
           waiters.push((line) => {
             clearTimeout(timer);
             child.off("exit", exited);
+            child.off("error", reject);
             resolve(line);
           });
           child.once("exit", exited);
+          child.once("error", reject);
         });
   // After `graceMs` (for a child that ends at the end of its input) it is told to stop.
   child.stopped = (graceMs = 0) =>

@@ -34,14 +34,19 @@ const PIN = "123456";
 
 // The bed starts an X server of its own unless there is a display to show the dialogs on.
 const ownDisplay = options.xvfb || !process.env.DISPLAY;
-const bed = await startBed(ownDisplay ? ["--xvfb"] : ["--display", process.env.DISPLAY]);
-const world = makeWorld();
-const bank = await startBank(world);
-world.setOrigins([bank.listed]);
 // The real dialogs: no dialog script, the X platform plugin.
-const hostEnv = { KOLVANE_CONFIG: world.config, PCSCLITE_CSOCK_NAME: bed.socket, DISPLAY: bed.display };
 for (const name of ["KOLVANE_TEST_UI", "KOLVANE_TEST_UI_LOG", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"])
   delete process.env[name];
+let bed, world, bank, hostEnv;
+async function setUp() {
+  say("a private pcscd with the virtual card (PIN 123456), the demo bank");
+  bed = await startBed(ownDisplay ? ["--xvfb"] : ["--display", process.env.DISPLAY]);
+  world = makeWorld();
+  bank = await startBank(world);
+  world.setOrigins([bank.listed]);
+  hostEnv = { KOLVANE_CONFIG: world.config, PCSCLITE_CSOCK_NAME: bed.socket, DISPLAY: bed.display };
+  console.log(`reader ${bed.reader}, display ${bed.display}, bank ${bank.listed}/`);
+}
 const shots = [];
 const say = (text) => console.log(`\n== ${text}`);
 
@@ -143,7 +148,7 @@ async function inChromium() {
     await page.goto(`${bank.listed}/`);
     // The page says whether it found the extension and the host before anything is pressed.
     await page.waitForFunction(() => !document.getElementById("component").textContent.startsWith("檢查"));
-    console.log(`${bank.listed}/: ${await page.textContent("#component")}`);
+    console.log(`the page: ${await page.textContent("#component")}`);
     const pageShot = async (name) => {
       const path = join(options.out, `page-${name}.png`);
       await page.screenshot({ path });
@@ -207,15 +212,16 @@ async function inCli() {
 let results = [];
 let failure = "";
 try {
+  await setUp();
   results = options.cli ? await inCli() : await inChromium();
 } catch (e) {
   console.error(e.message);
   failure = e.message.split("\n")[0];
 } finally {
-  await bank.stop();
-  await bed.stop();
+  await bank?.stop();
+  await bed?.stop();
   stopAll();
-  world.remove();
+  world?.remove();
 }
 console.log("\nscreenshots:");
 for (const path of shots) console.log(`  ${path}`);
