@@ -4,31 +4,12 @@ import { test } from "node:test";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium } from "playwright-core";
-import { extension, hostEnvironment, isRoot, makeWorld, register, startBank, startBed, stopAll } from "./harness.mjs";
+import { launchChromium } from "./chromium.mjs";
+import { hostEnvironment, makeWorld, register, startBank, startBed, stopAll } from "./harness.mjs";
 import { missingParts, scenarios } from "./scenarios.mjs";
 
-const CHROMIUM = process.env.KOLVANE_CHROMIUM ?? "/usr/bin/chromium";
-
 async function launch(home, env, withExtension = true) {
-  const args = [
-    "--headless=new",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    "--no-first-run",
-    ...(withExtension ? [`--disable-extensions-except=${extension}`, `--load-extension=${extension}`] : []),
-    ...(isRoot ? ["--no-sandbox"] : []),
-  ];
-  // The profile is $XDG_CONFIG_HOME/chromium, so its NativeMessagingHosts is where register writes.
-  const context = await chromium.launchPersistentContext(join(home, ".config", "chromium"), {
-    executablePath: CHROMIUM,
-    headless: false,
-    args,
-    ignoreDefaultArgs: ["--disable-extensions"],
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), ...env },
-  });
-  if (withExtension && context.serviceWorkers().length === 0) await context.waitForEvent("serviceworker");
+  const context = await launchChromium(home, env, { withExtension });
   return {
     context,
     driver: {
