@@ -120,8 +120,9 @@ TEST(WinSCardBinding, EveryWrapperReachesItsEntryWithItsArgumentsUnchanged) {
   EXPECT_EQ(g_recv[0], 0x90);
   EXPECT_EQ(g_length, sizeof("Fake Reader 00\0Fake Reader 01\0"));
 
-  binding.Connect(0x1234, g_reader, SCARD_SHARE_EXCLUSIVE, kPreferredProtocols, &g_card,
-                  &g_protocol);
+  EXPECT_EQ(binding.Connect(0x1234, g_reader, SCARD_SHARE_EXCLUSIVE, kPreferredProtocols, &g_card,
+                            &g_protocol),
+            0u);
   const auto& connect = fake.LastCall();
   EXPECT_EQ(connect.args[0], 0x1234u);
   EXPECT_EQ(connect.args[1], reinterpret_cast<uintptr_t>(g_reader));
