@@ -36,12 +36,13 @@ class CardProcedures {
   const card::CardCommands& Commands() const { return m_commands; }
 
   // The reader to use (8-bit, byte for byte as listed), or empty when there is none to use.
-  std::string ChooseReader() const;
+  [[nodiscard]] std::string ChooseReader() const;
   // 0, RC_PIN_CANCELLED or RC_PIN_VERIFY_FAILED; `prompt` (UTF-8) replaces the default one.
-  ResultCode RunPinVerification(const std::string& prompt = {}) const;
+  [[nodiscard]] ResultCode RunPinVerification(const std::string& prompt = {}) const;
   // Fills the account list, issuer bank and comment; returns the last status word.
-  card::StatusWord ReadAccountData(card::AccountList& accounts, std::string& issuerBank,
-                                   std::string& comment) const;
+  [[nodiscard]] card::StatusWord ReadAccountData(card::AccountList& accounts,
+                                                 std::string& issuerBank,
+                                                 std::string& comment) const;
   // The account data record as a login session identifies its card.
   struct LoginRecord {
     std::string text;    // the record up to its first zero byte; empty when none arrived
@@ -49,7 +50,7 @@ class CardProcedures {
     uint32_t error = 0;  // the transmission error of the last command sent
   };
   // SELECT EF 1001 and, only when that succeeds, READ RECORD.
-  LoginRecord ReadLoginRecord() const;
+  [[nodiscard]] LoginRecord ReadLoginRecord() const;
   // The last error in a message box with the error icon; nothing when it is 0.
   void ShowLastErrorBox() const;
   // A message box with the caption "使用者注意".

@@ -106,6 +106,25 @@ TEST_F(CardCommandsTest, TacInputPadsToEightWithLeAfterIt) {
   EXPECT_EQ(Commands().size(), 1u);
 }
 
+TEST_F(CardCommandsTest, ACommandThatDoesNotFitAShortApduIsRefusedBeforeItIsSent) {
+  const uint8_t tooLong[256] = {};
+  struct Case {
+    const char* name;
+    CommandApdu command;
+  } cases[] = {
+      {.name = "data past one Lc byte", .command = {.ins = 0xE2, .p3 = 0xFF, .data = tooLong}},
+      {.name = "more response data than the area holds",
+       .command = {.ins = 0xB2, .responseCapacity = kResponseAreaSize + 1}},
+  };
+  for (const auto& c : cases) {
+    const ResponseApdu response = commands.Transmit(c.command);
+    EXPECT_EQ(response.Status(), kSwNoResponse) << c.name;
+    EXPECT_EQ(response.Error(), platform::kErrorInvalidParameter) << c.name;
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter) << c.name;
+  }
+  EXPECT_TRUE(Commands().empty());
+}
+
 TEST_F(CardCommandsTest, ARefusalIsAPlainFailureWithLastErrorZero) {
   struct Case {
     const char* command;
