@@ -76,9 +76,9 @@ class CVorn {
   // it goes: at the end of that Transact, at the next context of this object, or at the
   // object's release.
   struct LoginSession {
-    card::CardSession card;  // `m_hContext`, `m_hCard`, `m_dwActiveProtocol`
-    std::string readerName;  // `m_strReaderName`
-    std::string record;      // `m_strLoginRecord`: the identity of the logged-in card
+    card::CardSession session;  // `m_hContext`, `m_hCard`, `m_dwActiveProtocol`
+    std::string readerName;     // `m_strReaderName`
+    std::string record;         // `m_strLoginRecord`: the identity of the logged-in card
   };
 
   std::u16string Text(const std::string& member) const;

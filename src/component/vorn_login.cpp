@@ -19,18 +19,18 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
   if (auto early = OpenContext(opened, plReturn)) return *early;
   // Whatever happens from here on, the session stays on the object for Transact.
   LoginSession& login = m_login.emplace();
-  login.card = std::move(opened);
+  login.session = std::move(opened);
 
   ResultCode result = RunCardSequence([&] {
-    auto procedures = Procedures(login.card);
+    auto procedures = Procedures(login.session);
     const std::string readerName = procedures.ChooseReader();
     if (readerName.empty()) Raise(RC_READER_CANCELLED);
     login.readerName = readerName;
     uint32_t rv =
-        login.card.Connect(readerName, bCheckCard ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE);
+        login.session.Connect(readerName, bCheckCard ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE);
     if (rv != 0 || bCheckCard) {
       if (rv != 0) prompt.SetPrompt(cardholder::kInsertPrompt);
-      ReinsertCard(prompt, login.card, readerName);
+      ReinsertCard(prompt, login.session, readerName);
     }
     if (!procedures.Commands().SelectApplication().Succeeded()) Raise(RC_SELECT_MF_FAILED);
     if (ResultCode rc = procedures.RunPinVerification(); rc != RC_OK) Raise(rc);

@@ -22,7 +22,7 @@ HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& 
     result = RunCardSequence([&] {
       if (PageText(bsSessionKey) != m_strLoginSessionKey) Raise(RC_NOT_LOGIN_SESSION);
       std::string genTac = CheckGenTacText(bsGenTAC);
-      auto procedures = Procedures(login.card);
+      auto procedures = Procedures(login.session);
 
       const cardholder::CardProcedures::LoginRecord record = procedures.ReadLoginRecord();
       if (!record.read) {
@@ -36,7 +36,7 @@ HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& 
       ReadAccounts(procedures, accounts);
       ChooseProcessingCode(bsPCode1, bsPCode2, bsToBankNo, genTac);
       std::string account = ConfirmTransaction(procedures, accounts, genTac, bsUserConirmData);
-      if (bCheckCard) ReinsertCard(prompt, login.card, login.readerName);
+      if (bCheckCard) ReinsertCard(prompt, login.session, login.readerName);
       if (!procedures.Commands().SelectApplication().Succeeded()) Raise(RC_SELECT_MF_FAILED);
       if (ResultCode rc = procedures.RunPinVerification(cardholder::kSecondPinPrompt); rc != RC_OK)
         Raise(rc);
