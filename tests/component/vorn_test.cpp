@@ -62,19 +62,31 @@ TEST(CVornTest, ChecksBeforeCardAccessReportAtOnce) {
 }
 
 TEST(RunCardSequenceTest, EveryEndRunsTheEndStepsAndNoFailureReadsAsSuccess) {
+  // The end steps are the destructors of what the sequence works on.
+  struct EndSteps {
+    int& count;
+    ~EndSteps() { ++count; }
+  };
   struct Case {
     const char* name;
     void (*sequence)();
     ResultCode expected;
   } cases[] = {
-      {"success", [] {}, RC_OK},
-      {"raised code", [] { Raise(RC_TAC_FAILED); }, RC_TAC_FAILED},
-      {"allocation", [] { throw std::bad_alloc(); }, E_OUTOFMEMORY_CODE},
-      {"other", [] { throw std::runtime_error("x"); }, E_UNEXPECTED_CODE},
+      {.name = "success", .sequence = [] {}, .expected = RC_OK},
+      {.name = "raised code", .sequence = [] { Raise(RC_TAC_FAILED); }, .expected = RC_TAC_FAILED},
+      {.name = "allocation",
+       .sequence = [] { throw std::bad_alloc(); },
+       .expected = E_OUTOFMEMORY_CODE},
+      {.name = "other",
+       .sequence = [] { throw std::runtime_error("x"); },
+       .expected = E_UNEXPECTED_CODE},
   };
   for (const auto& c : cases) {
     int endSteps = 0;
-    ResultCode r = RunCardSequence(c.sequence, [&] { ++endSteps; });
+    ResultCode r = RunCardSequence([&] {
+      EndSteps end{endSteps};
+      c.sequence();
+    });
     EXPECT_EQ(r, c.expected) << c.name;
     EXPECT_EQ(endSteps, 1) << c.name;
   }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ComponentEnvironment env{fuzz::Cp950(), *texts, settings, dialogs, binding};
 
   const std::string frame(reinterpret_cast<const char*>(data), size);
-  host::HostSession session(env, "");
+  host::HostSession session(env, false);
   CheckReply(session.Handle(frame));
   const nlohmann::json created =
       session.Handle(R"({"id":1,"call":"create","origin":"https://bank.example"})");
