@@ -26,7 +26,7 @@ struct WatcherState {
   // watcher that connects after the stop request disconnects it itself.
   std::mutex handover;
   bool cardBack = false;
-  SCARDHANDLE card = 0;
+  card::CardHandle card;
   DWORD protocol = 0;
 };
 
@@ -41,11 +41,13 @@ void WatchForCard(const std::shared_ptr<WatcherState>& state, const std::stop_to
     if (rv != 0) {
       if (IsCardAbsent(rv)) seenAbsent = true;
     } else {
+      // Still the card that was in the reader (or stopped meanwhile): it is let go when this goes.
+      card::CardHandle connection(state->library, card);
       bool handed = false;
       if (seenAbsent) {
         std::lock_guard lock(state->handover);
         if (!stop.stop_requested()) {
-          state->card = card;
+          state->card = std::move(connection);
           state->protocol = protocol;
           state->cardBack = handed = true;
         }
@@ -54,8 +56,6 @@ void WatchForCard(const std::shared_ptr<WatcherState>& state, const std::stop_to
         state->control.EndOk();
         return;
       }
-      // Still the card that was in the reader (or stopped meanwhile): let it go.
-      (void)state->library->Disconnect(card, SCARD_LEAVE_CARD);
     }
     std::this_thread::sleep_for(kPollInterval);
   }
@@ -82,10 +82,11 @@ dialogs::DialogEnd ReinsertCardDialog::DoModal(const card::PcscContext& context,
   std::lock_guard lock(state->handover);
   if (state->cardBack) {
     state->cardBack = false;
-    card::CardHandle connection(state->library, state->card);
     if (end == dialogs::DialogEnd::Ok) {
-      card = std::move(connection);
+      card = std::move(state->card);
       protocol = state->protocol;
+    } else {
+      state->card.Close();
     }
   }
   return end;
