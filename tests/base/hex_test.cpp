@@ -49,5 +49,10 @@ TEST(BytesToHex, WritesUpperCaseDigitsWithoutSeparators) {
   EXPECT_EQ(BytesToHex(bytes, 0), "");
 }
 
+TEST(ColorRefToHex, ColorRefIsBgr) {
+  EXPECT_EQ(ColorRefToHex(0x000066FF), "#FF6600");
+  EXPECT_EQ(ColorRefToHex(0x00FF0000), "#0000FF");
+}
+
 }  // namespace
 }  // namespace kolvane::base

@@ -68,11 +68,6 @@ TEST(ColorLabel, FormatFromStyleBits) {
   for (const auto& c : cases) EXPECT_EQ(ColorLabelFormat(c.style), c.format) << c.style;
 }
 
-TEST(ColorLabel, ColorRefIsBgr) {
-  EXPECT_EQ(ColorRefToHex(0x000066FF), "#FF6600");
-  EXPECT_EQ(ColorRefToHex(0x00FF0000), "#0000FF");
-}
-
 TEST(DialogTemplates, SizesFontsAndKeypad) {
   struct Case {
     const DialogTemplate& t;

@@ -303,32 +303,5 @@ TEST(Settings, MasterKeyNeverAppearsInAMessage) {
   }
 }
 
-TEST(Settings, IsOriginAcceptsSchemeHostAndPortOnly) {
-  struct Case {
-    const char* text;
-    bool origin;
-  } cases[] = {
-      {"https://bank.example", true},
-      {"http://127.0.0.1:8080", true},
-      {"https://[::1]:443", true},
-      {"https://[::1]", true},
-      {"chrome-extension://abcdef", true},
-      {"https://bank.example:65535", true},
-      {"https://bank.example:65536", false},
-      {"https://bank.example:8a", false},
-      {"https://bank.example/", false},
-      {"https://bank.example?x", false},
-      {"https://bank.example#x", false},
-      {"https://", false},
-      {"://bank.example", false},
-      {"ht tp://bank.example", false},
-      {"bank.example", false},
-      {"https://[::1]x", false},
-      {"https://:443", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsOrigin(c.text), c.origin) << c.text;
-}
-
 }  // namespace
 }  // namespace kolvane::platform

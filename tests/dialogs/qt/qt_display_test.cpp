@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialogs/dialog_runner.h"
+#include "dialogs/qt_module.h"
 #include "platform/dynamic_library.h"
 #include "support/xvfb.h"
 
@@ -44,12 +45,13 @@ pid_t AskInChild(const Xvfb& xvfb, const std::function<int(DialogRunner&)>& ask)
   unsetenv("QT_QPA_PLATFORM");
   pid_t child = fork();
   if (child == 0) {
-    using Create = DialogRunner* (*)();
-    using Destroy = void (*)(DialogRunner*);
+    namespace dialogs = kolvane::dialogs;
     auto module = kolvane::platform::DynamicLibrary::Open(KOLVANE_QT_MODULE, true);
     if (!module) _exit(100);
-    auto create = reinterpret_cast<Create>(module->Symbol("KolvaneCreateDialogRunner"));
-    auto destroy = reinterpret_cast<Destroy>(module->Symbol("KolvaneDestroyDialogRunner"));
+    auto create = reinterpret_cast<dialogs::CreateDialogRunnerFunction>(
+        module->Symbol(dialogs::kCreateDialogRunnerSymbol));
+    auto destroy = reinterpret_cast<dialogs::DestroyDialogRunnerFunction>(
+        module->Symbol(dialogs::kDestroyDialogRunnerSymbol));
     if (!create || !destroy) _exit(101);
     DialogRunner* runner = create();
     int result = ask(*runner);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/hex.h"
 #include "run_process.h"
 
 namespace kolvane::cli::test {
@@ -52,19 +53,12 @@ class Cli : public ::testing::Test {
   // Hex of openssl's encryption of `plainHex`, as a reference the component does not share.
   static std::string OpenSsl(const std::string& cipher, const std::string& key,
                              const std::string& iv, const std::string& plainHex) {
-    std::string plain;
-    for (size_t i = 0; i + 1 < plainHex.size(); i += 2)
-      plain += static_cast<char>(std::stoi(plainHex.substr(i, 2), nullptr, 16));
+    std::string plain(plainHex.size() / 2, '\0');
+    EXPECT_TRUE(base::HexToBytes(plainHex, reinterpret_cast<uint8_t*>(plain.data()), plain.size()));
     std::vector<std::string> args = {"enc", "-" + cipher, "-K", key, "-nosalt"};
     if (!iv.empty()) args.insert(args.end(), {"-iv", iv});
     auto r = RunProcess("openssl", args, plain);
-    std::string hex;
-    char digits[3];
-    for (unsigned char c : r.out) {
-      std::snprintf(digits, sizeof digits, "%02X", c);
-      hex += digits;
-    }
-    return hex;
+    return base::BytesToHex(reinterpret_cast<const uint8_t*>(r.out.data()), r.out.size());
   }
   std::string m_dir;
 };
