@@ -32,8 +32,9 @@ async function launch(home, env, withExtension = true) {
   };
 }
 
-const world = makeWorld();
+// First, so that a skip leaves nothing behind.
 const bed = await startBed();
+const world = makeWorld();
 const bank = await startBank(world);
 world.setOrigins([bank.listed, "https://bank.example"]);
 const homes = [];

@@ -51,9 +51,17 @@ function start(command, args, env) {
   return child;
 }
 
+// Where the private pcscd cannot run, the test file ends at once with the exit status ctest reads
+// as a skip (SKIP_RETURN_CODE), saying why.
+export const kSkipStatus = 77;
+
 export async function startBed() {
   const bed = start(join(bin, "kolvane_browser_pcsc_bed"), []);
   const info = JSON.parse(await bed.nextLine(120000));
+  if (info.skip) {
+    console.log(`SKIPPED: ${info.skip}`);
+    process.exit(kSkipStatus);
+  }
   const ask = async (line) => {
     bed.stdin.write(line + "\n");
     return bed.nextLine();

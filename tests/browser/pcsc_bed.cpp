@@ -3,7 +3,8 @@
 // seen, then takes commands on standard input, one a line, and answers each with one line:
 //   exclusive MS   connect to the card exclusively, retrying for up to MS ms: "ok" or the code
 //   tac            the TAC of the card's last TAC answer, hex ("" when none)
-// End of input stops the card and pcscd.
+// End of input stops the card and pcscd. Where the private pcscd cannot run, the one line is
+// {"skip": why} and the bed exits.
 #include <winscard.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "base/hex.h"
 #include "kolvane-card/virtual_card.h"
 #include "support/private_pcscd.h"
 
@@ -43,13 +45,6 @@ std::string Exclusive(const std::string& reader, int limitMs) {
   return text;
 }
 
-std::string Hex(const tools::Bytes& bytes) {
-  std::string text;
-  for (char c : tools::HexText(bytes))
-    if (c != ' ') text += c;
-  return text;
-}
-
 // The card's answer to E2 is L1, the serial number, one byte, L2, the TAC, 90 00.
 std::string LastTac(const tools::VirtualCard& card) {
   std::string tac;
@@ -59,7 +54,7 @@ std::string LastTac(const tools::VirtualCard& card) {
     if (r.empty()) continue;
     const size_t at = static_cast<size_t>(r[0]) + 3;
     if (r.size() < at + 8 + 2) continue;
-    tac = Hex(tools::Bytes(r.begin() + at, r.begin() + at + 8));
+    tac = base::BytesToHex(r.data() + at, 8);
   }
   return tac;
 }
@@ -67,6 +62,10 @@ std::string LastTac(const tools::VirtualCard& card) {
 }  // namespace
 
 int main() {
+  if (!test::PrivatePcscd::Unavailable().empty()) {
+    std::cout << nlohmann::json{{"skip", test::PrivatePcscd::Unavailable()}}.dump() << std::endl;
+    return 0;
+  }
   try {
     test::PrivatePcscd pcscd;
     pcscd.Start();
@@ -78,10 +77,11 @@ int main() {
       std::fprintf(stderr, "pcsc_bed: pcscd does not see the card\n%s", pcscd.Output().c_str());
       return 1;
     }
+    const tools::Bytes cardKey = card.CardKey();
     std::cout << nlohmann::json{{"socket", pcscd.SocketPath()},
                                 {"reader", reader},
                                 {"readers", pcscd.Readers()},
-                                {"cardKey", Hex(card.CardKey())}}
+                                {"cardKey", base::BytesToHex(cardKey.data(), cardKey.size())}}
                      .dump()
               << std::endl;
     std::string line;

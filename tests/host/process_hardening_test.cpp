@@ -41,7 +41,7 @@ CoreState ReadCoreState(pid_t pid) {
 }
 
 TEST(ProcessHardening, NeitherProgramCanDumpCoreOrBeAttachedTo) {
-  ASSERT_EQ(geteuid(), 0u) << "starting a program as another user needs root";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to start a program as another user";
   struct Case {
     const char* name;
     std::string program;

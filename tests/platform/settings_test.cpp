@@ -194,7 +194,7 @@ TEST(Settings, BadLinesAreRefusedNamingFileAndLineButNotTheirText) {
 // The settings decide which library the host runs: the file, the library it names and the
 // folders on the way to both must be beyond the reach of other users.
 TEST(Settings, TrustsOnlyFilesThatNobodyElseControls) {
-  ASSERT_EQ(geteuid(), 0u) << "giving a file to another user needs root";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
   constexpr uid_t kStranger = 12345;
   enum Place { kOwnFolder, kWorldWritableFolder, kStickyFolder };
   struct Case {

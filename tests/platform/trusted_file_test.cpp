@@ -24,7 +24,7 @@ constexpr uid_t kStranger = 12345;
 class TrustedFileTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(geteuid(), 0u) << "giving a file to another user needs root";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
     Write("good.conf", 0600);
     Write("other.conf", 0600, kStranger);
     Write("group.conf", 0620);
