@@ -12,7 +12,8 @@ bool IsSchemeChar(char c) {
 
 // No path, query, fragment, user info or white space: an origin is scheme, host and port only.
 bool IsHostChar(char c) {
-  return c != '/' && c != '?' && c != '#' && c != '@' && !std::isspace(static_cast<unsigned char>(c));
+  return c != '/' && c != '?' && c != '#' && c != '@' &&
+         !std::isspace(static_cast<unsigned char>(c));
 }
 
 std::string Lower(std::string_view s) {

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -59,7 +59,8 @@ std::string FindUnavailable() {
   if (::geteuid() != 0)
     return prefix + "it runs in a mount namespace of its own, which needs root (this is uid " +
            std::to_string(::geteuid()) + ")" + leaveOut;
-  if (!ProgramInstalled("pcscd")) return prefix + "pcscd is not installed (scripts/install-deps)" + leaveOut;
+  if (!ProgramInstalled("pcscd"))
+    return prefix + "pcscd is not installed (scripts/install-deps)" + leaveOut;
   if (::access(kDriver, R_OK) != 0)
     return prefix + "the vpcd driver " + kDriver +
            " is missing (package vsmartcard-vpcd, scripts/install-deps)" + leaveOut;
@@ -198,8 +199,7 @@ void PrivatePcscd::Launch() {
     ::dup2(null, 0);
     ::dup2(log, 1);
     ::dup2(log, 2);
-    ::execl(kUnshare, "unshare", "-m", "sh", "-c", script.c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(kUnshare, "unshare", "-m", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   m_pid = pid;  // unshare and sh exec in place: this is pcscd's PID

@@ -41,17 +41,19 @@ void ExpectSkipped(const Outcome& run, const std::string& reason) {
 }
 
 TEST(SkipWithReason, APcscdTestRunWithoutRootSkipsSayingItNeedsRoot) {
-  const Outcome run = Shell(AsNonRoot(std::string(KOLVANE_PCSCD_TESTS) +
-                                  " --gtest_filter=VirtualCardTest.AnswersTheFiveCommandsLikeTheCard"));
-  ExpectSkipped(run, "private pcscd unavailable: it runs in a mount namespace of its own, which "
-                     "needs root");
+  const Outcome run =
+      Shell(AsNonRoot(std::string(KOLVANE_PCSCD_TESTS) +
+                      " --gtest_filter=VirtualCardTest.AnswersTheFiveCommandsLikeTheCard"));
+  ExpectSkipped(run,
+                "private pcscd unavailable: it runs in a mount namespace of its own, which "
+                "needs root");
   EXPECT_NE(run.output.find("ctest -LE pcscd"), std::string::npos) << run.output;
 }
 
 #ifdef KOLVANE_DISPLAY_TESTS
 TEST(SkipWithReason, ADisplayTestWithoutXvfbSkipsSayingSo) {
   const Outcome run = Shell("/usr/bin/env PATH=/nonexistent " + std::string(KOLVANE_DISPLAY_TESTS) +
-                        " --gtest_filter=QtRunnerOnXDisplay.MessageBoxKeysPressItsButton");
+                            " --gtest_filter=QtRunnerOnXDisplay.MessageBoxKeysPressItsButton");
   ExpectSkipped(run, "private X display unavailable: Xvfb is not installed");
   EXPECT_NE(run.output.find("ctest -LE display"), std::string::npos) << run.output;
 }
