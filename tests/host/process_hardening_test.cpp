@@ -47,8 +47,12 @@ TEST(ProcessHardening, NeitherProgramCanDumpCoreOrBeAttachedTo) {
     std::string program;
     std::vector<std::string> args;  // the program then waits for its standard input
   } cases[] = {
-      {"kolvane-host", HostProcess::HostPath(), {"chrome-extension://test/"}},
-      {"kolvane key wrap", KOLVANE_CLI_PATH, {"key", "wrap", "--master", "-", "00"}},
+      {.name = "kolvane-host",
+       .program = HostProcess::HostPath(),
+       .args = {"chrome-extension://test/"}},
+      {.name = "kolvane key wrap",
+       .program = KOLVANE_CLI_PATH,
+       .args = {"key", "wrap", "--master", "-", "00"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
