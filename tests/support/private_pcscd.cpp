@@ -36,11 +36,15 @@ constexpr char kUnshare[] = "/usr/bin/unshare";
 // The errno of unshare(CLONE_NEWNS) in a child that does nothing else, or 0 when it succeeded.
 int MountNamespaceError() {
   int fds[2];
-  if (::pipe(fds) != 0) return errno;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
   pid_t pid = ::fork();
-  if (pid < 0) return errno;
-  if (pid == 0) {
+  if (pid < 0) {
+    const int error = errno;
     ::close(fds[0]);
+    ::close(fds[1]);
+    return error;
+  }
+  if (pid == 0) {
     int error = ::unshare(CLONE_NEWNS) == 0 ? 0 : errno;
     [[maybe_unused]] ssize_t written = ::write(fds[1], &error, sizeof error);
     ::_exit(0);
