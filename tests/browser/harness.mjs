@@ -63,10 +63,18 @@ function start(command, args, env) {
   return child;
 }
 
+// Where the private pcscd cannot run, the test file ends at once with the exit status ctest reads
+// as a skip (SKIP_RETURN_CODE), saying why.
+export const kSkipStatus = 77;
+
 // The card bed; `args` may ask it for a display ("--xvfb", or "--display", D).
 export async function startBed(args = []) {
   const bed = start(join(bin, "kolvane_browser_pcsc_bed"), args);
   const info = JSON.parse(await bed.nextLine(120000));
+  if (info.skip) {
+    console.log(`SKIPPED: ${info.skip}`);
+    process.exit(kSkipStatus);
+  }
   const ask = async (line, limitMs) => {
     bed.stdin.write(line + "\n");
     return bed.nextLine(limitMs);

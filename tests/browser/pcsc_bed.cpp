@@ -10,7 +10,8 @@
 //   gone W S       wait up to S s until window W is no longer shown: "ok" or "stayed"
 //   x ARGS         run xdotool ARGS: "ok" or "failed"
 //   shot W PATH    save window W ("root": the screen) as a PNG at PATH: "ok" or "failed"
-// End of input stops the card, pcscd and the X server.
+// End of input stops the card, pcscd and the X server. Where the private pcscd cannot run, the
+// one line is {"skip": why} and the bed exits.
 #include <winscard.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "base/hex.h"
 #include "kolvane-card/virtual_card.h"
 #include "support/private_pcscd.h"
 #include "support/xvfb.h"
@@ -52,13 +54,6 @@ std::string Exclusive(const std::string& reader, int limitMs) {
   return text;
 }
 
-std::string Hex(const tools::Bytes& bytes) {
-  std::string text;
-  for (char c : tools::HexText(bytes))
-    if (c != ' ') text += c;
-  return text;
-}
-
 // The card's answer to E2 is L1, the serial number, one byte, L2, the TAC, 90 00.
 std::string LastTac(const tools::VirtualCard& card) {
   std::string tac;
@@ -68,7 +63,7 @@ std::string LastTac(const tools::VirtualCard& card) {
     if (r.empty()) continue;
     const size_t at = static_cast<size_t>(r[0]) + 3;
     if (r.size() < at + 8 + 2) continue;
-    tac = Hex(tools::Bytes(r.begin() + at, r.begin() + at + 8));
+    tac = base::BytesToHex(r.data() + at, 8);
   }
   return tac;
 }
@@ -106,6 +101,10 @@ bool Display(const test::Xvfb& x, const std::string& command, std::istringstream
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!test::PrivatePcscd::Unavailable().empty()) {
+    std::cout << nlohmann::json{{"skip", test::PrivatePcscd::Unavailable()}}.dump() << std::endl;
+    return 0;
+  }
   try {
     std::unique_ptr<test::Xvfb> x;
     const std::string option = argc > 1 ? argv[1] : "";
@@ -131,11 +130,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pcsc_bed: pcscd does not see the card\n%s", pcscd.Output().c_str());
       return 1;
     }
+    const tools::Bytes cardKey = card.CardKey();
     std::cout << nlohmann::json{{"socket", pcscd.SocketPath()},
                                 {"reader", reader},
                                 {"readers", pcscd.Readers()},
-                                {"cardKey", Hex(card.CardKey())},
-                                {"display", x ? x->Display() : ""}}
+int main(int argc, char** argv) {
+  if (!test::PrivatePcscd::Unavailable().empty()) {
+    std::cout << nlohmann::json{{"skip", test::PrivatePcscd::Unavailable()}}.dump() << std::endl;
+    return 0;
+  }
                      .dump()
               << std::endl;
     std::string line;

@@ -21,8 +21,9 @@ export function pageDriver(newPage) {
 }
 
 export async function browserSuite({ title, browser, launch }) {
-  const world = makeWorld();
+  // First, so that a skip leaves nothing behind.
   const bed = await startBed();
+  const world = makeWorld();
   const bank = await startBank(world);
   world.setOrigins([bank.listed, "https://bank.example"]);
   const homes = [];

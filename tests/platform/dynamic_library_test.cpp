@@ -40,7 +40,10 @@ TEST(DynamicLibrary, LoadsOnlyALibraryNobodyElseCanWrite) {
   struct Case {
     mode_t mode;
     bool loads;
-  } cases[] = {{0755, true}, {0775, false}, {0757, false}, {0777, false}};
+  } cases[] = {{.mode = 0755, .loads = true},
+               {.mode = 0775, .loads = false},
+               {.mode = 0757, .loads = false},
+               {.mode = 0777, .loads = false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode));
     test::TempDir dir;

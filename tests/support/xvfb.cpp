@@ -14,15 +14,25 @@
 #include <thread>
 #include <vector>
 
+#include "support/program_path.h"
+
 namespace kolvane::test {
 
 // A server that reported its display but takes no connection (another one, out of reach of its
 // lock files, may answer there) is stopped, and another one started.
 Xvfb::Xvfb() {
+  const std::string prefix = "private X display unavailable: ";
+  const std::string leaveOut = "; leave these tests out with ctest -LE display";
+  for (const char* program : {"Xvfb", "xdotool"}) {
+    if (ProgramInstalled(program)) continue;
+    m_unavailable = prefix + program + " is not installed (scripts/install-deps)" + leaveOut;
+    return;
+  }
   for (int attempt = 0; attempt < 5 && m_display.empty(); ++attempt) {
     Start();
     if (!m_display.empty() && !Xdotool("getdisplaygeometry", 5)) Stop();
   }
+  if (m_display.empty()) m_unavailable = prefix + "Xvfb did not start" + leaveOut;
 }
 
 void Xvfb::Start() {

@@ -20,6 +20,8 @@ class Xvfb {
 
   // ":N", or empty when the server did not start.
   const std::string& Display() const { return m_display; }
+  // Why there is no display (Xvfb or xdotool missing, or the server did not start), or empty.
+  const std::string& Unavailable() const { return m_unavailable; }
   // Runs `xdotool ARGS` on this display, for at most `seconds`; true when it succeeded.
   bool Xdotool(const std::string& args, int seconds = 10) const;
   // Waits until exactly one window of the dialogs (class "kolvane") is visible, for at most
@@ -39,6 +41,7 @@ class Xvfb {
 
   pid_t m_pid = -1;
   std::string m_display;
+  std::string m_unavailable;
 };
 
 }  // namespace kolvane::test

@@ -141,30 +141,39 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
     std::string failLine;
   };
   const std::vector<Fault> faults = {
-      {"no settings", [&] { fs::remove(home / "kolvane.conf"); }, "FAIL  settings: no file at"},
-      {"no master key", [&] { Settings("allowed_origins = https://bank.example\n"); },
-       "FAIL  master key"},
-      {"no origins", [&] { Settings("master_key = 0123456789ABCDEFFEDCBA9876543210\n"); },
-       "FAIL  origins"},
-      {"plain http origin",
-       [&] {
-         Settings(
-             "master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = "
-             "http://bank.example\n");
-       },
-       "FAIL  origin: http://bank.example"},
-      {"host not executable",
-       [&] {
-         ASSERT_EQ(
-             Kolvane({"register", "--browser", "chromium", "--host", "/nonexistent/kolvane-host"})
-                 .exitCode,
-             0);
-       },
-       "FAIL  chromium host manifest"},
-      {"no pcscd", [&] { setenv("PCSCLITE_CSOCK_NAME", (home / "none.comm").c_str(), 1); },
-       "FAIL  pcscd: not reachable"},
-      {"pcsc library not a library", [&] { Settings(good + "pcsc_library = " + notAnElf + "\n"); },
-       "FAIL  pcsc library: cannot load " + notAnElf + ": " + kolvane::test::LoaderSays(notAnElf)},
+      {.name = "no settings",
+       .make = [&] { fs::remove(home / "kolvane.conf"); },
+       .failLine = "FAIL  settings: no file at"},
+      {.name = "no master key",
+       .make = [&] { Settings("allowed_origins = https://bank.example\n"); },
+       .failLine = "FAIL  master key"},
+      {.name = "no origins",
+       .make = [&] { Settings("master_key = 0123456789ABCDEFFEDCBA9876543210\n"); },
+       .failLine = "FAIL  origins"},
+      {.name = "plain http origin",
+       .make =
+           [&] {
+             Settings(
+                 "master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = "
+                 "http://bank.example\n");
+           },
+       .failLine = "FAIL  origin: http://bank.example"},
+      {.name = "host not executable",
+       .make =
+           [&] {
+             ASSERT_EQ(Kolvane({"register", "--browser", "chromium", "--host",
+                                "/nonexistent/kolvane-host"})
+                           .exitCode,
+                       0);
+           },
+       .failLine = "FAIL  chromium host manifest"},
+      {.name = "no pcscd",
+       .make = [&] { setenv("PCSCLITE_CSOCK_NAME", (home / "none.comm").c_str(), 1); },
+       .failLine = "FAIL  pcscd: not reachable"},
+      {.name = "pcsc library not a library",
+       .make = [&] { Settings(good + "pcsc_library = " + notAnElf + "\n"); },
+       .failLine = "FAIL  pcsc library: cannot load " + notAnElf + ": " +
+                   kolvane::test::LoaderSays(notAnElf)},
   };
   const std::string socket = getenv("PCSCLITE_CSOCK_NAME");
   for (const auto& f : faults) {
