@@ -134,11 +134,8 @@ int main(int argc, char** argv) {
     std::cout << nlohmann::json{{"socket", pcscd.SocketPath()},
                                 {"reader", reader},
                                 {"readers", pcscd.Readers()},
-int main(int argc, char** argv) {
-  if (!test::PrivatePcscd::Unavailable().empty()) {
-    std::cout << nlohmann::json{{"skip", test::PrivatePcscd::Unavailable()}}.dump() << std::endl;
-    return 0;
-  }
+                                {"cardKey", base::BytesToHex(cardKey.data(), cardKey.size())},
+                                {"display", x ? x->Display() : ""}}
                      .dump()
               << std::endl;
     std::string line;
