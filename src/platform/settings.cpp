@@ -66,47 +66,6 @@ std::string DefaultPcscLibrary() {
   return path;
 }
 
-bool IsOrigin(const std::string& text) {
-  auto sep = text.find("://");
-  if (sep == std::string::npos || sep == 0) return false;
-  for (size_t i = 0; i < sep; ++i) {
-    char c = text[i];
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'))
-      return false;
-  }
-  std::string rest = text.substr(sep + 3);
-  if (rest.empty()) return false;
-  std::string host = rest;
-  std::string port;
-  size_t hostEnd = rest[0] == '[' ? rest.find(']') : rest.find(':');
-  if (rest[0] == '[') {
-    if (hostEnd == std::string::npos) return false;
-    host = rest.substr(0, hostEnd + 1);
-    if (hostEnd + 1 < rest.size()) {
-      if (rest[hostEnd + 1] != ':') return false;
-      port = rest.substr(hostEnd + 2);
-      if (port.empty()) return false;
-    }
-  } else if (hostEnd != std::string::npos) {
-    host = rest.substr(0, hostEnd);
-    port = rest.substr(hostEnd + 1);
-    if (port.empty()) return false;
-  }
-  if (!port.empty()) {
-    if (port.size() > 5) return false;
-    for (char c : port)
-      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    if (std::stoi(port) > 65535) return false;
-  }
-  if (host.empty()) return false;
-  for (char c : host) {
-    // No path, query, user info or white space: an origin is scheme, host and port only.
-    if (c == '/' || c == '?' || c == '#' || c == '@' || std::isspace(static_cast<unsigned char>(c)))
-      return false;
-  }
-  return true;
-}
-
 bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error) {
   out = Settings{};
   out.file = path;

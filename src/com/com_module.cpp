@@ -1,0 +1,102 @@
+#include "com/com_module.h"
+
+#include <string>
+
+#include "com/class_factory.h"
+#include "com/ivorn.h"
+#include "com/registry_script.h"
+#include "com/vorn_object.h"
+
+namespace kolvane::com {
+namespace {
+
+const ObjectMapEntry kObjectMap[] = {
+    {&ClsidVorn, 102, &VornObject::CreateInstance},
+};
+
+}  // namespace
+
+ComModule& ComModule::Instance() {
+  static ComModule module;
+  return module;
+}
+
+ComModule::ComModule() { InitializeCriticalSection(&m_section); }
+ComModule::~ComModule() { DeleteCriticalSection(&m_section); }
+
+void ComModule::Init(HINSTANCE module) { m_module = module; }
+
+void ComModule::Term() {
+  EnterCriticalSection(&m_section);
+  IClassFactory* factory = m_factory;
+  m_factory = nullptr;
+  LeaveCriticalSection(&m_section);
+  if (factory) factory->Release();
+}
+
+std::wstring ComModule::ModulePath() const {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(m_module, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return {};
+  return std::wstring(path, n);
+}
+
+LONG ComModule::Lock() { return InterlockedIncrement(&m_locks); }
+LONG ComModule::Unlock() { return InterlockedDecrement(&m_locks); }
+
+HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  const ObjectMapEntry& entry = kObjectMap[0];
+  if (!IsEqualCLSID(clsid, entry.clsid())) return CLASS_E_CLASSNOTAVAILABLE;
+  EnterCriticalSection(&m_section);
+  if (m_factory == nullptr) m_factory = ClassFactory::Create(entry.createInstance);
+  IClassFactory* factory = m_factory;
+  if (factory) factory->AddRef();
+  LeaveCriticalSection(&m_section);
+  if (factory == nullptr) return E_OUTOFMEMORY;
+  HRESULT hr = factory->QueryInterface(riid, ppv);
+  factory->Release();
+  return hr;
+}
+
+HRESULT ComModule::RegisterServer() {
+  std::wstring path = ModulePath();
+  if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
+  for (const ObjectMapEntry& entry : kObjectMap) {
+    HRESULT hr = ApplyRegistryResource(m_module, entry.registryResource, path, ScriptMode::Register);
+    if (FAILED(hr)) return hr;
+  }
+  ITypeLib* lib = nullptr;
+  HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
+  if (FAILED(hr)) return hr;
+  hr = RegisterTypeLib(lib, path.data(), nullptr);
+  lib->Release();
+  return hr;
+}
+
+HRESULT ComModule::UnregisterServer() {
+  std::wstring path = ModulePath();
+  if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
+  for (const ObjectMapEntry& entry : kObjectMap) {
+    HRESULT hr =
+        ApplyRegistryResource(m_module, entry.registryResource, path, ScriptMode::Unregister);
+    if (FAILED(hr)) return hr;
+  }
+  ITypeLib* lib = nullptr;
+  HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
+  if (FAILED(hr)) return hr;
+  TLIBATTR* attr = nullptr;
+  hr = lib->GetLibAttr(&attr);
+  if (SUCCEEDED(hr)) {
+    hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
+                           attr->syskind);
+    lib->ReleaseTLibAttr(attr);
+    // A type library that is not registered is what unregistration wants.
+    if (hr == TYPE_E_REGISTRYACCESS || hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) hr = S_OK;
+  }
+  lib->Release();
+  return hr;
+}
+
+}  // namespace kolvane::com

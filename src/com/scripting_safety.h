@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "com/com_windows.h"
+
+namespace kolvane::com {
+
+// The object's scripting-safety answers, with a site lock: an object that no browser has sited
+// belongs to a host the user runs (cscript, wscript, a desktop program) and is safe for
+// untrusted callers and data; an object sited in a page is so only when the page's origin is
+// one of the allowed origins. Otherwise it supports no safety option and its members refuse
+// to run, so a browser will not script it.
+class ScriptingSafety {
+ public:
+  enum class Trust { NoSite, AllowedPage, RefusedPage };
+
+  explicit ScriptingSafety(const std::vector<std::string>& allowedOrigins)
+      : m_allowedOrigins(allowedOrigins) {}
+
+  // `answer`: the object's QueryInterface result for the interface asked about.
+  HRESULT GetOptions(HRESULT answer, DWORD* supported, DWORD* enabled) const;
+  HRESULT SetOptions(HRESULT answer, DWORD mask, DWORD enabled);
+
+  // A site given to the object: the page's origin decides. Taking the site away again keeps the
+  // decision, so that a page can never make the object its user's again, and a refusal stays.
+  void Sited(IUnknown* site);
+  bool MembersMayRun() const { return m_trust != Trust::RefusedPage; }
+  Trust CurrentTrust() const { return m_trust; }
+
+ private:
+  const std::vector<std::string>& m_allowedOrigins;
+  Trust m_trust = Trust::NoSite;
+  DWORD m_dwCurrentSafety = 0;
+};
+
+}  // namespace kolvane::com
