@@ -31,8 +31,9 @@ HRESULT ScriptingSafety::SetOptions(HRESULT answer, DWORD mask, DWORD enabled) {
 void ScriptingSafety::Sited(IUnknown* site) {
   // A refusal is final: no later site makes the object scriptable again.
   if (site == nullptr || m_trust == Trust::RefusedPage) return;
-  auto url = PageUrlOfSite(site);
-  auto origin = url ? platform::OriginOfUrl(*url) : std::nullopt;
+  SitePage page = PageOfSite(site);
+  if (!page.browser) return;  // a script host's site: still no page
+  auto origin = platform::OriginOfUrl(page.url);
   bool allowed = origin && platform::OriginAllowed(*origin, m_allowedOrigins);
   m_trust = allowed ? Trust::AllowedPage : Trust::RefusedPage;
   // Options that a refused page's browser asked for do not outlive the decision.

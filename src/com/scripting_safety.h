@@ -6,11 +6,12 @@
 
 namespace kolvane::com {
 
-// The object's scripting-safety answers, with a site lock: an object that no browser has sited
-// belongs to a host the user runs (cscript, wscript, a desktop program) and is safe for
-// untrusted callers and data; an object sited in a page is so only when the page's origin is
-// one of the allowed origins. Otherwise it supports no safety option and its members refuse
-// to run, so a browser will not script it.
+// The object's scripting-safety answers, with a site lock. An object in no page (created by a
+// host the user runs: cscript, wscript, a desktop program, whose site, if any, leads to no
+// browser) is safe for untrusted callers and data. An object that a browser sites in a page is
+// so only when the page's origin is one of the allowed origins; otherwise it supports no safety
+// option and its members refuse to run, so that the page cannot script it even where the
+// browser asked about safety before it gave the site.
 class ScriptingSafety {
  public:
   enum class Trust { NoSite, AllowedPage, RefusedPage };

@@ -5,25 +5,23 @@
 
 namespace kolvane::com {
 
-std::optional<std::string> PageUrlOfSite(IUnknown* site) {
-  if (site == nullptr) return std::nullopt;
+SitePage PageOfSite(IUnknown* site) {
+  SitePage page;
+  if (site == nullptr) return page;
   ComPtr<IServiceProvider> services;
   if (FAILED(site->QueryInterface(IID_IServiceProvider, services.OutVoid())) || !services)
-    return std::nullopt;
+    return page;
   // The browser's service is named after IWebBrowserApp.
   ComPtr<IWebBrowser2> browser;
   if (FAILED(services->QueryService(IID_IWebBrowserApp, IID_IWebBrowser2, browser.OutVoid())) ||
       !browser)
-    return std::nullopt;
+    return page;
+  page.browser = true;
   BSTR url = nullptr;
-  HRESULT hr = browser->get_LocationURL(&url);
-  if (FAILED(hr) || url == nullptr) {
-    SysFreeString(url);
-    return std::nullopt;
-  }
-  std::string text = WideToUtf8(url, SysStringLen(url));
+  if (SUCCEEDED(browser->get_LocationURL(&url)) && url != nullptr)
+    page.url = WideToUtf8(url, SysStringLen(url));
   SysFreeString(url);
-  return text;
+  return page;
 }
 
 }  // namespace kolvane::com
