@@ -1,5 +1,6 @@
 #include "com/com_module.h"
 
+#include <cwchar>
 #include <string>
 
 #include "com/class_factory.h"
@@ -13,6 +14,17 @@ namespace {
 const ObjectMapEntry kObjectMap[] = {
     {&ClsidVorn, 102, &VornObject::CreateInstance},
 };
+
+bool TypeLibRegistered(const TLIBATTR& attr) {
+  wchar_t guid[40];
+  if (StringFromGUID2(attr.guid, guid, 40) == 0) return true;
+  wchar_t key[80];
+  swprintf(key, 80, L"TypeLib\\%ls\\%u.%u", guid, attr.wMajorVerNum, attr.wMinorVerNum);
+  HKEY opened = nullptr;
+  LONG rc = RegOpenKeyExW(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &opened);
+  if (rc == ERROR_SUCCESS) RegCloseKey(opened);
+  return rc != ERROR_FILE_NOT_FOUND;
+}
 
 }  // namespace
 
@@ -89,11 +101,11 @@ HRESULT ComModule::UnregisterServer() {
   TLIBATTR* attr = nullptr;
   hr = lib->GetLibAttr(&attr);
   if (SUCCEEDED(hr)) {
-    hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
-                           attr->syskind);
-    lib->ReleaseTLibAttr(attr);
     // A type library that is not registered is what unregistration wants.
-    if (hr == TYPE_E_REGISTRYACCESS || hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) hr = S_OK;
+    if (TypeLibRegistered(*attr))
+      hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
+                             attr->syskind);
+    lib->ReleaseTLibAttr(attr);
   }
   lib->Release();
   return hr;
