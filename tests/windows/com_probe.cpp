@@ -1,0 +1,334 @@
+// Plays the browser and the desktop program against Kolvane.DLL under Wine: creation through
+// the registry and through the DLL's own exports, the interface table and identity, the
+// scripting-safety answers with and without a site, the site lock at allowed and refused page
+// URLs (AllowedOrigins is set by the test), aggregation, the unload answer and the failure
+// codes of the class factory. Prints "PASS com_probe" last and exits 0 only when all held.
+#include <cstdio>
+#include <string>
+
+#include "com/ivorn.h"
+#include "fake_browser.h"
+#include <objsafe.h>
+#include <ocidl.h>
+
+using kolvane::com::ClsidVorn;
+using kolvane::com::IidIVorn;
+using kolvane::com::IVorn;
+
+namespace {
+
+int g_failures = 0;
+
+void Check(const std::string& what, bool held) {
+  if (held) return;
+  std::printf("FAIL %s\n", what.c_str());
+  ++g_failures;
+}
+
+void CheckHr(const std::string& what, HRESULT got, HRESULT want) {
+  if (got == want) return;
+  std::printf("FAIL %s: got 0x%08lX, want 0x%08lX\n", what.c_str(), static_cast<unsigned long>(got),
+              static_cast<unsigned long>(want));
+  ++g_failures;
+}
+
+// The DLL as COM loaded it, and its exports.
+struct Module {
+  HMODULE handle = GetModuleHandleA("Kolvane.DLL");
+  using CanUnloadFn = HRESULT(STDAPICALLTYPE*)();
+  using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+  CanUnloadFn canUnload = reinterpret_cast<CanUnloadFn>(
+      reinterpret_cast<void*>(GetProcAddress(handle, "DllCanUnloadNow")));
+  GetClassObjectFn getClassObject = reinterpret_cast<GetClassObjectFn>(
+      reinterpret_cast<void*>(GetProcAddress(handle, "DllGetClassObject")));
+};
+
+IUnknown* NewObject() {
+  IUnknown* object = nullptr;
+  HRESULT hr = CoCreateInstance(ClsidVorn(), nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                reinterpret_cast<void**>(&object));
+  CheckHr("CoCreateInstance", hr, S_OK);
+  return object;
+}
+
+template <typename T>
+T* Query(IUnknown* object, REFIID riid) {
+  T* answer = nullptr;
+  object->QueryInterface(riid, reinterpret_cast<void**>(&answer));
+  return answer;
+}
+
+HRESULT ErrCodeThroughDispatch(IUnknown* object, VARIANT& result) {
+  IDispatch* dispatch = Query<IDispatch>(object, IID_IDispatch);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  VariantInit(&result);
+  HRESULT hr = dispatch->Invoke(9, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                                &result, nullptr, nullptr);
+  dispatch->Release();
+  return hr;
+}
+
+void InterfaceTable() {
+  IUnknown* object = NewObject();
+  const struct {
+    const char* name;
+    const IID& iid;
+    HRESULT want;
+  } cases[] = {
+      {"IUnknown", IID_IUnknown, S_OK},
+      {"IDispatch", IID_IDispatch, S_OK},
+      {"IVorn", IidIVorn(), S_OK},
+      {"IObjectSafety", IID_IObjectSafety, S_OK},
+      {"IObjectWithSite", IID_IObjectWithSite, S_OK},
+      {"IPersistStream", IID_IPersistStream, E_NOINTERFACE},
+      {"IConnectionPointContainer", IID_IConnectionPointContainer, E_NOINTERFACE},
+      {"IProvideClassInfo", IID_IProvideClassInfo, E_NOINTERFACE},
+      {"ISupportErrorInfo", IID_ISupportErrorInfo, E_NOINTERFACE},
+  };
+  for (const auto& c : cases) {
+    IUnknown* answer = nullptr;
+    HRESULT hr = object->QueryInterface(c.iid, reinterpret_cast<void**>(&answer));
+    CheckHr(std::string("QueryInterface ") + c.name, hr, c.want);
+    if (answer == nullptr) continue;
+    IUnknown* identity = Query<IUnknown>(answer, IID_IUnknown);
+    Check(std::string("identity through ") + c.name, identity == object);
+    identity->Release();
+    answer->Release();
+  }
+
+  // The dual interface's table is the type library's: a put through IDispatch reads back
+  // through the table, and the names give the DISPIDs.
+  IVorn* vorn = Query<IVorn>(object, IidIVorn());
+  IDispatch* dispatch = Query<IDispatch>(object, IID_IDispatch);
+  VARIANT color;
+  VariantInit(&color);
+  V_VT(&color) = VT_I4;
+  V_I4(&color) = -123456;
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS args = {&color, &put, 1, 1};
+  CheckHr("FontColor put through IDispatch",
+          dispatch->Invoke(11, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &args,
+                           nullptr, nullptr, nullptr),
+          S_OK);
+  long value = 0;
+  CheckHr("FontColor get", vorn->get_FontColor(&value), S_OK);
+  Check("FontColor read back", value == -123456);
+  const wchar_t* names[] = {L"GenerateTAC", L"Issuer",    L"Comment",  L"OutAxno",
+                            L"TrancNo",     L"TAC",       L"TACMAC",   L"PCode",
+                            L"ErrCode",     L"GetErrMsg", L"FontColor", L"DigestWinSCard",
+                            L"Login",       L"Transact"};
+  for (int i = 0; i < 14; ++i) {
+    DISPID id = -1;
+    LPOLESTR name = const_cast<LPOLESTR>(names[i]);
+    dispatch->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
+    Check("DISPID of member " + std::to_string(i + 1), id == i + 1);
+  }
+  UINT count = 0;
+  dispatch->GetTypeInfoCount(&count);
+  Check("one type info", count == 1);
+
+  // The digest's null pointers: S_FALSE and ErrCode 87.
+  CheckHr("DigestWinSCard with null pointers", vorn->DigestWinSCard(nullptr, nullptr), S_FALSE);
+  vorn->get_ErrCode(&value);
+  Check("ErrCode after null pointers", value == 87);
+  dispatch->Release();
+  vorn->Release();
+  object->Release();
+}
+
+void SafetyWithoutSite() {
+  IUnknown* object = NewObject();
+  IObjectSafety* safety = Query<IObjectSafety>(object, IID_IObjectSafety);
+  const struct {
+    const char* name;
+    const IID& iid;
+    HRESULT want;
+    DWORD supported;
+  } cases[] = {
+      {"IDispatch", IID_IDispatch, S_OK, 3},
+      {"IVorn", IidIVorn(), S_OK, 3},
+      {"IUnknown", IID_IUnknown, S_OK, 3},
+      {"IPersistStream", IID_IPersistStream, E_NOINTERFACE, 0},
+  };
+  for (const auto& c : cases) {
+    DWORD supported = 99, enabled = 99;
+    CheckHr(std::string("GetInterfaceSafetyOptions ") + c.name,
+            safety->GetInterfaceSafetyOptions(c.iid, &supported, &enabled), c.want);
+    Check(std::string("supported for ") + c.name, supported == c.supported);
+    Check(std::string("enabled for ") + c.name, enabled == 0);
+  }
+  DWORD supported = 0, enabled = 0;
+  CheckHr("GetInterfaceSafetyOptions, null supported",
+          safety->GetInterfaceSafetyOptions(IID_IDispatch, nullptr, &enabled), E_POINTER);
+  CheckHr("GetInterfaceSafetyOptions, null enabled",
+          safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, nullptr), E_POINTER);
+  CheckHr("SetInterfaceSafetyOptions 3/1", safety->SetInterfaceSafetyOptions(IID_IDispatch, 3, 1),
+          S_OK);
+  safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, &enabled);
+  Check("enabled after 3/1", enabled == 1);
+  CheckHr("SetInterfaceSafetyOptions mask 4",
+          safety->SetInterfaceSafetyOptions(IID_IDispatch, 4, 4), E_FAIL);
+  safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, &enabled);
+  Check("enabled unchanged after mask 4", enabled == 1);
+  CheckHr("SetInterfaceSafetyOptions for IPersistStream",
+          safety->SetInterfaceSafetyOptions(IID_IPersistStream, 3, 3), E_NOINTERFACE);
+  safety->Release();
+  object->Release();
+}
+
+// Sites a new object with `site` (a browser at `url`, or none) and says what it answers.
+struct SiteCase {
+  const char* name;
+  const wchar_t* url;  // null: a site that leads to no browser
+  bool scriptable;
+};
+
+void SiteLock() {
+  const SiteCase cases[] = {
+      {"an allowed origin", L"https://bank.example/login?x=1", true},
+      {"an allowed origin, default port and other case", L"HTTPS://Bank.Example:443/", true},
+      {"the second allowed origin", L"http://localhost:8080/page.html", true},
+      {"another host", L"https://evil.example/", false},
+      {"another port", L"https://bank.example:8443/", false},
+      {"another scheme", L"http://bank.example/", false},
+      {"user info before the host", L"https://bank.example@evil.example/", false},
+      {"a file", L"file:///C:/page.html", false},
+      {"a browser without URL", L"", false},
+      {"a script host's site (no browser)", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    probe::FakeBrowser browser(c.url ? c.url : L"");
+    probe::FakeSite site(c.url ? &browser : nullptr);
+    IUnknown* object = NewObject();
+    IObjectWithSite* withSite = Query<IObjectWithSite>(object, IID_IObjectWithSite);
+    IObjectSafety* safety = Query<IObjectSafety>(object, IID_IObjectSafety);
+    CheckHr(std::string("SetSite: ") + c.name, withSite->SetSite(&site), S_OK);
+    DWORD supported = 99, enabled = 99;
+    safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, &enabled);
+    Check(std::string("supported options: ") + c.name, supported == (c.scriptable ? 3u : 0u));
+    CheckHr(std::string("SetInterfaceSafetyOptions: ") + c.name,
+            safety->SetInterfaceSafetyOptions(IID_IDispatch, 3, 3), c.scriptable ? S_OK : E_FAIL);
+    VARIANT result;
+    CheckHr(std::string("a member through IDispatch: ") + c.name,
+            ErrCodeThroughDispatch(object, result), c.scriptable ? S_OK : E_ACCESSDENIED);
+    IUnknown* back = nullptr;
+    CheckHr(std::string("GetSite: ") + c.name,
+            withSite->GetSite(IID_IUnknown, reinterpret_cast<void**>(&back)), S_OK);
+    if (back) back->Release();
+    if (!c.scriptable) {
+      // Neither a later site at an allowed page nor taking the site away undoes a refusal.
+      probe::FakeBrowser allowed(L"https://bank.example/");
+      probe::FakeSite allowedSite(&allowed);
+      withSite->SetSite(&allowedSite);
+      withSite->SetSite(nullptr);
+      IVorn* vorn = Query<IVorn>(object, IidIVorn());
+      long value = 0;
+      CheckHr(std::string("a member after re-siting: ") + c.name, vorn->get_ErrCode(&value),
+              E_ACCESSDENIED);
+      vorn->Release();
+    }
+    withSite->SetSite(nullptr);
+    safety->Release();
+    withSite->Release();
+    object->Release();
+    Check(std::string("the object let its site go: ") + c.name, site.Refs() == 1);
+  }
+}
+
+// An outer object that aggregates the Vorn object and hands out its IVorn.
+class Outer final : public probe::Unknown<IUnknown> {
+ public:
+  IUnknown* inner = nullptr;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualIID(riid, IID_IUnknown)) {
+      *ppv = static_cast<IUnknown*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return inner->QueryInterface(riid, ppv);
+  }
+};
+
+void ClassFactoryAndUnload() {
+  Module module;
+  Check("the DLL is loaded and exports its entry points",
+        module.handle && module.canUnload && module.getClassObject);
+  if (!module.handle || !module.canUnload || !module.getClassObject) return;
+  CheckHr("DllCanUnloadNow with no object", module.canUnload(), S_OK);
+
+  IClassFactory* factory = nullptr;
+  CheckHr("DllGetClassObject",
+          module.getClassObject(ClsidVorn(), IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+          S_OK);
+  CheckHr("DllGetClassObject, null out pointer",
+          module.getClassObject(ClsidVorn(), IID_IClassFactory, nullptr), E_POINTER);
+  void* none = reinterpret_cast<void*>(1);
+  CheckHr("DllGetClassObject, another class",
+          module.getClassObject(IID_IPersistStream, IID_IClassFactory, &none),
+          CLASS_E_CLASSNOTAVAILABLE);
+  if (factory == nullptr) return;
+
+  CheckHr("CreateInstance, null out pointer", factory->CreateInstance(nullptr, IidIVorn(), nullptr),
+          E_POINTER);
+  Outer outer;
+  void* out = reinterpret_cast<void*>(1);
+  CheckHr("CreateInstance, outer unknown and IVorn",
+          factory->CreateInstance(&outer, IidIVorn(), &out), CLASS_E_NOAGGREGATION);
+  Check("out pointer cleared", out == nullptr);
+  CheckHr("CreateInstance of an interface the object lacks",
+          factory->CreateInstance(nullptr, IID_IPersistStream, &out), E_NOINTERFACE);
+  CheckHr("DllCanUnloadNow after the failed creation", module.canUnload(), S_OK);
+
+  IVorn* vorn = nullptr;
+  CheckHr("CreateInstance", factory->CreateInstance(nullptr, IidIVorn(),
+                                                    reinterpret_cast<void**>(&vorn)),
+          S_OK);
+  CheckHr("DllCanUnloadNow while an object lives", module.canUnload(), S_FALSE);
+  vorn->Release();
+  CheckHr("DllCanUnloadNow after its release", module.canUnload(), S_OK);
+  factory->LockServer(TRUE);
+  CheckHr("DllCanUnloadNow under LockServer", module.canUnload(), S_FALSE);
+  factory->LockServer(FALSE);
+  CheckHr("DllCanUnloadNow after LockServer(FALSE)", module.canUnload(), S_OK);
+
+  // Aggregated: the inner unknown is the object's own, the interfaces go through the outer.
+  CheckHr("CreateInstance aggregated",
+          factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)),
+          S_OK);
+  Check("an inner unknown apart from the outer", outer.inner && outer.inner != &outer);
+  if (outer.inner) {
+    IVorn* aggregated = Query<IVorn>(&outer, IidIVorn());
+    Check("IVorn through the outer", aggregated != nullptr);
+    ULONG outerRefs = outer.Refs();
+    IUnknown* identity = Query<IUnknown>(aggregated, IID_IUnknown);
+    Check("IUnknown of the aggregated IVorn is the outer", identity == &outer);
+    Check("references go to the outer", outer.Refs() == outerRefs + 1);
+    identity->Release();
+    IObjectSafety* safety = Query<IObjectSafety>(aggregated, IID_IObjectSafety);
+    Check("the outer answers the object's interfaces", safety != nullptr);
+    if (safety) safety->Release();
+    long value = 0;
+    aggregated->get_FontColor(&value);
+    Check("the aggregated object works", value == 0x000066FF);
+    aggregated->Release();
+    CheckHr("DllCanUnloadNow while aggregated", module.canUnload(), S_FALSE);
+    outer.inner->Release();
+    outer.inner = nullptr;
+  }
+  factory->Release();
+  CheckHr("DllCanUnloadNow at the end", module.canUnload(), S_OK);
+}
+
+}  // namespace
+
+int main() {
+  CoInitialize(nullptr);
+  InterfaceTable();
+  SafetyWithoutSite();
+  SiteLock();
+  ClassFactoryAndUnload();
+  CoFreeUnusedLibraries();
+  CoUninitialize();
+  if (g_failures == 0) std::printf("PASS com_probe\n");
+  return g_failures == 0 ? 0 : 1;
+}
