@@ -31,14 +31,20 @@ register_dll() {
   wine regsvr32 /s "$(winpath "$KOLVANE_DLL")" || fail "regsvr32 $KOLVANE_DLL: exit $?"
 }
 
-# Runs a cscript test script with arguments: it must exit 0 and print "PASS NAME" last.
-run_script() {
-  local script=$1 out status=0
+# Runs a Windows command: it must exit 0 and print "PASS NAME" last (NAME: argument 1).
+run_passing() {
+  local name=$1 out status=0
   shift
-  out=$(wine cscript //nologo "$(winpath "$script")" "$@" 2>&1 | tr -d '\r') || status=$?
+  out=$(wine "$@" 2>&1 | tr -d '\r') || status=$?
   printf '%s\n' "$out"
-  local name
-  name=$(basename "$script")
   [ "$status" -eq 0 ] || fail "$name exited with $status"
   [ "$(printf '%s\n' "$out" | tail -n 1)" = "PASS $name" ] || fail "$name did not end with its success line"
+}
+
+# A cscript test script with its arguments: cscript exits 0 without a word when a script
+# fails, so the script's own success line counts.
+run_script() {
+  local script=$1
+  shift
+  run_passing "$(basename "$script")" cscript //nologo "$(winpath "$script")" "$@"
 }
