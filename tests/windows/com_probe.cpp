@@ -136,6 +136,106 @@ void InterfaceTable() {
   object->Release();
 }
 
+std::wstring Documentation(ITypeInfo* info, MEMBERID id, bool helpString) {
+  BSTR name = nullptr, help = nullptr;
+  info->GetDocumentation(id, &name, &help, nullptr, nullptr);
+  std::wstring text = (helpString ? help : name) ? (helpString ? help : name) : L"";
+  SysFreeString(name);
+  SysFreeString(help);
+  return text;
+}
+
+// The module's type library: KOLVANELib 1.0 with Vorn and the dual IVorn, each member's DISPID,
+// kind and help string.
+void TypeLibrary() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(GetModuleHandleA("Kolvane.DLL"), path, MAX_PATH);
+  ITypeLib* lib = nullptr;
+  CheckHr("LoadTypeLibEx of the module", LoadTypeLibEx(path, REGKIND_NONE, &lib), S_OK);
+  if (lib == nullptr) return;
+  BSTR name = nullptr, help = nullptr;
+  lib->GetDocumentation(-1, &name, &help, nullptr, nullptr);
+  Check("library name", name && std::wstring(name) == L"KOLVANELib");
+  Check("library help string", help && std::wstring(help) == L"Kolvane 1.0 Type Library");
+  SysFreeString(name);
+  SysFreeString(help);
+  TLIBATTR* libAttr = nullptr;
+  lib->GetLibAttr(&libAttr);
+  Check("library version 1.0", libAttr->wMajorVerNum == 1 && libAttr->wMinorVerNum == 0);
+  lib->ReleaseTLibAttr(libAttr);
+
+  ITypeInfo* coclass = nullptr;
+  CheckHr("the Vorn class", lib->GetTypeInfoOfGuid(ClsidVorn(), &coclass), S_OK);
+  if (coclass) {
+    Check("class name", Documentation(coclass, MEMBERID_NIL, false) == L"Vorn");
+    Check("class help string", Documentation(coclass, MEMBERID_NIL, true) == L"Vorn Class");
+    TYPEATTR* attr = nullptr;
+    coclass->GetTypeAttr(&attr);
+    Check("the class is creatable", (attr->wTypeFlags & TYPEFLAG_FCANCREATE) != 0);
+    coclass->ReleaseTypeAttr(attr);
+    coclass->Release();
+  }
+
+  ITypeInfo* info = nullptr;
+  CheckHr("IVorn", lib->GetTypeInfoOfGuid(IidIVorn(), &info), S_OK);
+  if (info) {
+    Check("IVorn help string", Documentation(info, MEMBERID_NIL, true) == L"IVorn Interface");
+    TYPEATTR* attr = nullptr;
+    info->GetTypeAttr(&attr);
+    Check("IVorn is dual", (attr->wTypeFlags & TYPEFLAG_FDUAL) != 0);
+    const struct {
+      const wchar_t* name;
+      MEMBERID id;
+      INVOKEKIND kind;
+      short params;  // besides the return value
+    } members[] = {
+        {L"GenerateTAC", 1, INVOKE_FUNC, 7},       {L"Issuer", 2, INVOKE_PROPERTYGET, 0},
+        {L"Comment", 3, INVOKE_PROPERTYGET, 0},    {L"OutAxno", 4, INVOKE_PROPERTYGET, 0},
+        {L"TrancNo", 5, INVOKE_PROPERTYGET, 0},    {L"TAC", 6, INVOKE_PROPERTYGET, 0},
+        {L"TACMAC", 7, INVOKE_PROPERTYGET, 0},     {L"PCode", 8, INVOKE_PROPERTYGET, 0},
+        {L"ErrCode", 9, INVOKE_PROPERTYGET, 0},    {L"GetErrMsg", 10, INVOKE_FUNC, 1},
+        {L"FontColor", 11, INVOKE_PROPERTYGET, 0}, {L"FontColor", 11, INVOKE_PROPERTYPUT, 1},
+        {L"DigestWinSCard", 12, INVOKE_FUNC, 1},   {L"Login", 13, INVOKE_FUNC, 2},
+        {L"Transact", 14, INVOKE_FUNC, 7},
+    };
+    // In the dual interface's own table (not its dispatch view) the members follow IDispatch's
+    // seven entries in this order.
+    ITypeInfo* table = info;
+    HREFTYPE ref = 0;
+    ITypeInfo* vtableInfo = nullptr;
+    if (SUCCEEDED(info->GetRefTypeOfImplType(-1, &ref)) &&
+        SUCCEEDED(info->GetRefTypeInfo(ref, &vtableInfo)))
+      table = vtableInfo;
+    TYPEATTR* tableAttr = nullptr;
+    table->GetTypeAttr(&tableAttr);
+    Check("IVorn has 15 members", tableAttr->cFuncs == 15);
+    Check("IVorn's table is an automation interface",
+          tableAttr->typekind == TKIND_INTERFACE &&
+              (tableAttr->wTypeFlags & TYPEFLAG_FOLEAUTOMATION) != 0);
+    for (UINT i = 0; i < tableAttr->cFuncs && i < 15; ++i) {
+      FUNCDESC* desc = nullptr;
+      if (FAILED(table->GetFuncDesc(i, &desc))) continue;
+      const auto& want = members[i];
+      std::string which = "member " + std::to_string(i + 1);
+      Check(which + ": DISPID", desc->memid == want.id);
+      Check(which + ": kind", desc->invkind == want.kind);
+      Check(which + ": slot after IDispatch", desc->oVft == static_cast<short>((7 + i) * 4));
+      short params = desc->cParams - (want.kind == INVOKE_PROPERTYPUT ? 0 : 1);
+      Check(which + ": parameters", params == want.params);
+      std::wstring wantHelp = std::wstring(want.kind == INVOKE_FUNC ? L"method " : L"property ") +
+                              want.name;
+      Check(which + ": name", Documentation(table, desc->memid, false) == want.name);
+      Check(which + ": help string", Documentation(table, desc->memid, true) == wantHelp);
+      table->ReleaseFuncDesc(desc);
+    }
+    table->ReleaseTypeAttr(tableAttr);
+    if (vtableInfo) vtableInfo->Release();
+    info->ReleaseTypeAttr(attr);
+    info->Release();
+  }
+  lib->Release();
+}
+
 void SafetyWithoutSite() {
   IUnknown* object = NewObject();
   IObjectSafety* safety = Query<IObjectSafety>(object, IID_IObjectSafety);
@@ -324,6 +424,7 @@ void ClassFactoryAndUnload() {
 int main() {
   CoInitialize(nullptr);
   InterfaceTable();
+  TypeLibrary();
   SafetyWithoutSite();
   SiteLock();
   ClassFactoryAndUnload();
