@@ -76,7 +76,8 @@ HRESULT ComModule::RegisterServer() {
   std::wstring path = ModulePath();
   if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
   for (const ObjectMapEntry& entry : kObjectMap) {
-    HRESULT hr = ApplyRegistryResource(m_module, entry.registryResource, path, ScriptMode::Register);
+    HRESULT hr =
+        ApplyRegistryResource(m_module, entry.registryResource, path, ScriptMode::Register);
     if (FAILED(hr)) return hr;
   }
   ITypeLib* lib = nullptr;

@@ -115,8 +115,7 @@ bool ParseRegistryScript(std::string_view script, std::vector<RegistryEntry>& ou
   return true;
 }
 
-HRESULT ApplyRegistryScript(const std::vector<RegistryEntry>& entries, ScriptMode mode,
-                            HKEY root) {
+HRESULT ApplyRegistryScript(const std::vector<RegistryEntry>& entries, ScriptMode mode, HKEY root) {
   if (mode == ScriptMode::Register) {
     std::set<std::string> rebuilt;
     for (const RegistryEntry& entry : entries) {

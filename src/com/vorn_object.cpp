@@ -170,9 +170,9 @@ HRESULT VornObject::DigestWinSCard(VARIANT* pvValue, VARIANT_BOOL* pvbRetval) {
   return hr;
 }
 
-HRESULT VornObject::GenerateTAC(BSTR bsPCode1, BSTR bsPCode2, BSTR bsGenTAC,
-                                BSTR bsUserConirmData, BSTR bsToBankNo, BSTR bsSessionKey,
-                                VARIANT_BOOL bCheckCard, long* plReturn) {
+HRESULT VornObject::GenerateTAC(BSTR bsPCode1, BSTR bsPCode2, BSTR bsGenTAC, BSTR bsUserConirmData,
+                                BSTR bsToBankNo, BSTR bsSessionKey, VARIANT_BOOL bCheckCard,
+                                long* plReturn) {
   if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
   if (plReturn == nullptr) return E_POINTER;
   int32_t result = static_cast<int32_t>(*plReturn);

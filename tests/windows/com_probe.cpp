@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "com/ivorn.h"
-#include "fake_browser.h"
 #include <objsafe.h>
 #include <ocidl.h>
+#include "com/ivorn.h"
+#include "fake_browser.h"
 
 using kolvane::com::ClsidVorn;
 using kolvane::com::IidIVorn;
@@ -107,16 +107,15 @@ void InterfaceTable() {
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS args = {&color, &put, 1, 1};
   CheckHr("FontColor put through IDispatch",
-          dispatch->Invoke(11, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &args,
-                           nullptr, nullptr, nullptr),
+          dispatch->Invoke(11, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &args, nullptr,
+                           nullptr, nullptr),
           S_OK);
   long value = 0;
   CheckHr("FontColor get", vorn->get_FontColor(&value), S_OK);
   Check("FontColor read back", value == -123456);
-  const wchar_t* names[] = {L"GenerateTAC", L"Issuer",    L"Comment",  L"OutAxno",
-                            L"TrancNo",     L"TAC",       L"TACMAC",   L"PCode",
-                            L"ErrCode",     L"GetErrMsg", L"FontColor", L"DigestWinSCard",
-                            L"Login",       L"Transact"};
+  const wchar_t* names[] = {L"GenerateTAC", L"Issuer",         L"Comment", L"OutAxno", L"TrancNo",
+                            L"TAC",         L"TACMAC",         L"PCode",   L"ErrCode", L"GetErrMsg",
+                            L"FontColor",   L"DigestWinSCard", L"Login",   L"Transact"};
   for (int i = 0; i < 14; ++i) {
     DISPID id = -1;
     LPOLESTR name = const_cast<LPOLESTR>(names[i]);
@@ -222,8 +221,8 @@ void TypeLibrary() {
       Check(which + ": slot after IDispatch", desc->oVft == static_cast<short>((7 + i) * 4));
       short params = desc->cParams - (want.kind == INVOKE_PROPERTYPUT ? 0 : 1);
       Check(which + ": parameters", params == want.params);
-      std::wstring wantHelp = std::wstring(want.kind == INVOKE_FUNC ? L"method " : L"property ") +
-                              want.name;
+      std::wstring wantHelp =
+          std::wstring(want.kind == INVOKE_FUNC ? L"method " : L"property ") + want.name;
       Check(which + ": name", Documentation(table, desc->memid, false) == want.name);
       Check(which + ": help string", Documentation(table, desc->memid, true) == wantHelp);
       table->ReleaseFuncDesc(desc);
@@ -380,9 +379,8 @@ void ClassFactoryAndUnload() {
   CheckHr("DllCanUnloadNow after the failed creation", module.canUnload(), S_OK);
 
   IVorn* vorn = nullptr;
-  CheckHr("CreateInstance", factory->CreateInstance(nullptr, IidIVorn(),
-                                                    reinterpret_cast<void**>(&vorn)),
-          S_OK);
+  CheckHr("CreateInstance",
+          factory->CreateInstance(nullptr, IidIVorn(), reinterpret_cast<void**>(&vorn)), S_OK);
   CheckHr("DllCanUnloadNow while an object lives", module.canUnload(), S_FALSE);
   vorn->Release();
   CheckHr("DllCanUnloadNow after its release", module.canUnload(), S_OK);

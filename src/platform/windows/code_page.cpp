@@ -27,7 +27,8 @@ class SystemCodePage final : public CodePage {
 
   std::u16string ToUtf16(std::string_view text) const override {
     if (text.empty()) return {};
-    int n = MultiByteToWideChar(m_number, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    int n =
+        MultiByteToWideChar(m_number, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (n <= 0) return {};
     std::u16string out(static_cast<size_t>(n), u'\0');
     MultiByteToWideChar(m_number, 0, text.data(), static_cast<int>(text.size()),

@@ -107,8 +107,7 @@ void TripleDesContext::Release() {
   if (m_provider) {
     CryptReleaseContext(Prov(m_provider), 0);
     HCRYPTPROV gone = 0;
-    CryptAcquireContextA(&gone, m_container.c_str(), kProvider, PROV_RSA_FULL,
-                         CRYPT_DELETEKEYSET);
+    CryptAcquireContextA(&gone, m_container.c_str(), kProvider, PROV_RSA_FULL, CRYPT_DELETEKEYSET);
   }
   m_importedKey = m_exchangeKey = m_provider = 0;
   ::SetLastError(keep);
@@ -136,8 +135,8 @@ void TripleDesContext::ImportRawKey(const uint8_t* key16) {
   if (!CryptEncrypt(Key(m_exchangeKey), 0, TRUE, 0, blob + 12, &length, kWrappedKeySize))
     RaiseLastError();
   HCRYPTKEY imported = 0;
-  if (!CryptImportKey(Prov(m_provider), blob, kSimpleBlobSize, Key(m_exchangeKey),
-                      CRYPT_EXPORTABLE, &imported))
+  if (!CryptImportKey(Prov(m_provider), blob, kSimpleBlobSize, Key(m_exchangeKey), CRYPT_EXPORTABLE,
+                      &imported))
     RaiseLastError();
   m_importedKey = imported;
 }

@@ -19,6 +19,8 @@ std::string SystemPcscLibraryPath() {
   return path;
 }
 
-void DebugMessage(const std::string& text) { OutputDebugStringA(("Kolvane: " + text + "\n").c_str()); }
+void DebugMessage(const std::string& text) {
+  OutputDebugStringA(("Kolvane: " + text + "\n").c_str());
+}
 
 }  // namespace kolvane::platform::windows
