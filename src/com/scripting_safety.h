@@ -11,7 +11,9 @@ namespace kolvane::com {
 // browser) is safe for untrusted callers and data. An object that a browser sites in a page is
 // so only when the page's origin is one of the allowed origins; otherwise it supports no safety
 // option and its members refuse to run, so that the page cannot script it even where the
-// browser asked about safety before it gave the site.
+// browser asked about safety before it gave the site. Once a host has enabled a safety option
+// (its callers are untrusted, as a browser's are) the members also wait for a site that shows
+// an allowed page.
 class ScriptingSafety {
  public:
   enum class Trust { NoSite, AllowedPage, RefusedPage };
@@ -26,7 +28,11 @@ class ScriptingSafety {
   // A site given to the object: the page's origin decides. Taking the site away again keeps the
   // decision, so that a page can never make the object its user's again, and a refusal stays.
   void Sited(IUnknown* site);
-  bool MembersMayRun() const { return m_trust != Trust::RefusedPage; }
+  // A host that enabled a safety option says its callers are untrusted, as a browser does
+  // before it sites the object in a page: until a site shows an allowed page, nothing runs.
+  bool MembersMayRun() const {
+    return m_trust == Trust::AllowedPage || (m_trust == Trust::NoSite && m_dwCurrentSafety == 0);
+  }
   Trust CurrentTrust() const { return m_trust; }
 
  private:

@@ -4,11 +4,13 @@
 // URLs (AllowedOrigins is set by the test), aggregation, the unload answer and the failure
 // codes of the class factory. Prints "PASS com_probe" last and exits 0 only when all held.
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 #include <objsafe.h>
 #include <ocidl.h>
 #include "com/ivorn.h"
+#include "com_ids.h"
 #include "fake_browser.h"
 
 using kolvane::com::ClsidVorn;
@@ -235,6 +237,44 @@ void TypeLibrary() {
   lib->Release();
 }
 
+// The module's version information: one US English, Unicode string table.
+void VersionInformation() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(GetModuleHandleA("Kolvane.DLL"), path, MAX_PATH);
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+  Check("version information present", size != 0);
+  if (size == 0) return;
+  std::string block(size, '\0');
+  GetFileVersionInfoW(path, 0, size, block.data());
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length);
+  Check("numeric file version 1, 0, 1, 6",
+        fixed && fixed->dwFileVersionMS == 0x00010000 && fixed->dwFileVersionLS == 0x00010006);
+  Check("numeric product version 1, 0, 1, 6", fixed && fixed->dwProductVersionMS == 0x00010000 &&
+                                                  fixed->dwProductVersionLS == 0x00010006);
+  Check("a DLL for Win32",
+        fixed && fixed->dwFileType == VFT_DLL && fixed->dwFileOS == VOS__WINDOWS32);
+  // Without braces.
+  const wchar_t clsid[] = L"" KOLVANE_CLSID_TEXT;
+  const struct {
+    const wchar_t* key;
+    const wchar_t* value;
+  } strings[] = {
+      {L"FileVersion", L"1, 0, 1, 6"},         {L"ProductVersion", L"1, 0, 1, 6"},
+      {L"FileDescription", L"Kolvane Module"}, {L"InternalName", L"Kolvane"},
+      {L"OriginalFilename", L"Kolvane.DLL"},   {L"OLESelfRegister", clsid},
+  };
+  for (const auto& entry : strings) {
+    wchar_t* value = nullptr;
+    std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + entry.key;
+    VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &length);
+    Check(std::string("version string ") + std::string(entry.key, entry.key + wcslen(entry.key)),
+          value && std::wstring(value) == entry.value);
+  }
+}
+
 void SafetyWithoutSite() {
   IUnknown* object = NewObject();
   IObjectSafety* safety = Query<IObjectSafety>(object, IID_IObjectSafety);
@@ -271,6 +311,21 @@ void SafetyWithoutSite() {
   Check("enabled unchanged after mask 4", enabled == 1);
   CheckHr("SetInterfaceSafetyOptions for IPersistStream",
           safety->SetInterfaceSafetyOptions(IID_IPersistStream, 3, 3), E_NOINTERFACE);
+
+  // With a safety option enabled the host's callers are untrusted: the members wait for a site
+  // that shows an allowed page.
+  VARIANT result;
+  CheckHr("a member with a safety option enabled and no site",
+          ErrCodeThroughDispatch(object, result), E_ACCESSDENIED);
+  probe::FakeBrowser browser(L"https://bank.example/");
+  probe::FakeSite site(&browser);
+  IObjectWithSite* withSite = Query<IObjectWithSite>(object, IID_IObjectWithSite);
+  withSite->SetSite(&site);
+  CheckHr("a member once sited at an allowed page", ErrCodeThroughDispatch(object, result), S_OK);
+  withSite->SetSite(nullptr);
+  withSite->Release();
+  CheckHr("SetInterfaceSafetyOptions 3/0", safety->SetInterfaceSafetyOptions(IID_IDispatch, 3, 0),
+          S_OK);
   safety->Release();
   object->Release();
 }
@@ -305,11 +360,11 @@ void SiteLock() {
     DWORD supported = 99, enabled = 99;
     safety->GetInterfaceSafetyOptions(IID_IDispatch, &supported, &enabled);
     Check(std::string("supported options: ") + c.name, supported == (c.scriptable ? 3u : 0u));
-    CheckHr(std::string("SetInterfaceSafetyOptions: ") + c.name,
-            safety->SetInterfaceSafetyOptions(IID_IDispatch, 3, 3), c.scriptable ? S_OK : E_FAIL);
     VARIANT result;
     CheckHr(std::string("a member through IDispatch: ") + c.name,
             ErrCodeThroughDispatch(object, result), c.scriptable ? S_OK : E_ACCESSDENIED);
+    CheckHr(std::string("SetInterfaceSafetyOptions: ") + c.name,
+            safety->SetInterfaceSafetyOptions(IID_IDispatch, 3, 3), c.scriptable ? S_OK : E_FAIL);
     IUnknown* back = nullptr;
     CheckHr(std::string("GetSite: ") + c.name,
             withSite->GetSite(IID_IUnknown, reinterpret_cast<void**>(&back)), S_OK);
@@ -423,6 +478,7 @@ int main() {
   CoInitialize(nullptr);
   InterfaceTable();
   TypeLibrary();
+  VersionInformation();
   SafetyWithoutSite();
   SiteLock();
   ClassFactoryAndUnload();
