@@ -98,17 +98,28 @@ HRESULT VornObject::GetSite(REFIID riid, void** ppvSite) {
   return m_site->QueryInterface(riid, ppvSite);
 }
 
-// IVorn: each member refuses to run for a page that the site lock refused.
+// IVorn: each member runs through Member, so that the site lock holds for all of them and
+// nothing a member throws crosses the interface.
 
 HRESULT VornObject::TextProperty(kolvane::HRESULT (CVorn::*get)(std::u16string*) const,
                                  BSTR* pVal) {
-  if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
-  if (pVal == nullptr) return E_POINTER;
-  std::u16string text;
-  HRESULT hr = (m_vorn.*get)(&text);
-  *pVal = ToBstr(text);
-  if (*pVal == nullptr) return E_OUTOFMEMORY;
-  return hr;
+  return Member([&]() -> HRESULT {
+    if (pVal == nullptr) return E_POINTER;
+    std::u16string text;
+    HRESULT hr = (m_vorn.*get)(&text);
+    *pVal = ToBstr(text);
+    return *pVal == nullptr ? E_OUTOFMEMORY : hr;
+  });
+}
+
+HRESULT VornObject::LongProperty(kolvane::HRESULT (CVorn::*get)(int32_t*) const, long* pVal) {
+  return Member([&]() -> HRESULT {
+    if (pVal == nullptr) return E_POINTER;
+    int32_t value = 0;
+    HRESULT hr = (m_vorn.*get)(&value);
+    *pVal = value;
+    return hr;
+  });
 }
 
 HRESULT VornObject::get_Issuer(BSTR* pVal) { return TextProperty(&CVorn::get_Issuer, pVal); }
@@ -118,91 +129,78 @@ HRESULT VornObject::get_TrancNo(BSTR* pVal) { return TextProperty(&CVorn::get_Tr
 HRESULT VornObject::get_TAC(BSTR* pVal) { return TextProperty(&CVorn::get_TAC, pVal); }
 HRESULT VornObject::get_TACMAC(BSTR* pVal) { return TextProperty(&CVorn::get_TACMAC, pVal); }
 HRESULT VornObject::get_PCode(BSTR* pVal) { return TextProperty(&CVorn::get_PCode, pVal); }
+HRESULT VornObject::get_ErrCode(long* pVal) { return LongProperty(&CVorn::get_ErrCode, pVal); }
+HRESULT VornObject::get_FontColor(long* pVal) { return LongProperty(&CVorn::get_FontColor, pVal); }
 
-HRESULT VornObject::get_ErrCode(long* pVal) {
-  if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
-  if (pVal == nullptr) return E_POINTER;
-  int32_t value = 0;
-  HRESULT hr = m_vorn.get_ErrCode(&value);
-  *pVal = value;
-  return hr;
+HRESULT VornObject::put_FontColor(long newVal) {
+  return Member([&] { return m_vorn.put_FontColor(static_cast<int32_t>(newVal)); });
 }
 
 HRESULT VornObject::GetErrMsg(long ErrCode, BSTR* pbsErrMsg) {
-  if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
-  if (pbsErrMsg == nullptr) return E_POINTER;
-  std::u16string text;
-  HRESULT hr = m_vorn.GetErrMsg(static_cast<int32_t>(ErrCode), &text);
-  *pbsErrMsg = ToBstr(text);
-  if (*pbsErrMsg == nullptr) return E_OUTOFMEMORY;
-  return hr;
-}
-
-HRESULT VornObject::get_FontColor(long* pVal) {
-  if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
-  if (pVal == nullptr) return E_POINTER;
-  int32_t value = 0;
-  HRESULT hr = m_vorn.get_FontColor(&value);
-  *pVal = value;
-  return hr;
-}
-
-HRESULT VornObject::put_FontColor(long newVal) {
-  if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
-  return m_vorn.put_FontColor(static_cast<int32_t>(newVal));
+  return Member([&]() -> HRESULT {
+    if (pbsErrMsg == nullptr) return E_POINTER;
+    std::u16string text;
+    HRESULT hr = m_vorn.GetErrMsg(static_cast<int32_t>(ErrCode), &text);
+    *pbsErrMsg = ToBstr(text);
+    return *pbsErrMsg == nullptr ? E_OUTOFMEMORY : hr;
+  });
 }
 
 HRESULT VornObject::DigestWinSCard(VARIANT* pvValue, VARIANT_BOOL* pvbRetval) {
-  if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
-  if (pvValue == nullptr || pvbRetval == nullptr) return m_vorn.DigestWinSCard(nullptr, nullptr);
-  VariantClear(pvValue);
-  *pvbRetval = VARIANT_FALSE;
-  Variant value;
-  bool ok = false;
-  HRESULT hr = m_vorn.DigestWinSCard(&value, &ok);
-  if (!value.empty) {
-    BSTR text = ToBstr(value.text);
-    if (text == nullptr) return E_OUTOFMEMORY;
-    V_VT(pvValue) = VT_BSTR;
-    V_BSTR(pvValue) = text;
-  }
-  *pvbRetval = ok ? VARIANT_TRUE : VARIANT_FALSE;
-  return hr;
+  return Member([&]() -> HRESULT {
+    if (pvValue == nullptr || pvbRetval == nullptr) return m_vorn.DigestWinSCard(nullptr, nullptr);
+    VariantClear(pvValue);
+    *pvbRetval = VARIANT_FALSE;
+    Variant value;
+    bool ok = false;
+    HRESULT hr = m_vorn.DigestWinSCard(&value, &ok);
+    if (!value.empty) {
+      BSTR text = ToBstr(value.text);
+      if (text == nullptr) return E_OUTOFMEMORY;
+      V_VT(pvValue) = VT_BSTR;
+      V_BSTR(pvValue) = text;
+    }
+    *pvbRetval = ok ? VARIANT_TRUE : VARIANT_FALSE;
+    return hr;
+  });
+}
+
+HRESULT VornObject::Operation(long* plReturn,
+                              const std::function<kolvane::HRESULT(int32_t*)>& run) {
+  return Member([&]() -> HRESULT {
+    if (plReturn == nullptr) return E_POINTER;
+    // Where an operation reports by its HRESULT alone, the page's value stays as it was.
+    int32_t result = static_cast<int32_t>(*plReturn);
+    HRESULT hr = run(&result);
+    *plReturn = result;
+    return hr;
+  });
 }
 
 HRESULT VornObject::GenerateTAC(BSTR bsPCode1, BSTR bsPCode2, BSTR bsGenTAC, BSTR bsUserConirmData,
                                 BSTR bsToBankNo, BSTR bsSessionKey, VARIANT_BOOL bCheckCard,
                                 long* plReturn) {
-  if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
-  if (plReturn == nullptr) return E_POINTER;
-  int32_t result = static_cast<int32_t>(*plReturn);
-  HRESULT hr = m_vorn.GenerateTAC(FromBstr(bsPCode1), FromBstr(bsPCode2), FromBstr(bsGenTAC),
-                                  FromBstr(bsUserConirmData), FromBstr(bsToBankNo),
-                                  FromBstr(bsSessionKey), bCheckCard != VARIANT_FALSE, &result);
-  *plReturn = result;
-  return hr;
+  return Operation(plReturn, [&](int32_t* result) {
+    return m_vorn.GenerateTAC(FromBstr(bsPCode1), FromBstr(bsPCode2), FromBstr(bsGenTAC),
+                              FromBstr(bsUserConirmData), FromBstr(bsToBankNo),
+                              FromBstr(bsSessionKey), bCheckCard != VARIANT_FALSE, result);
+  });
 }
 
 HRESULT VornObject::Login(BSTR bsSessionKey, VARIANT_BOOL bCheckCard, long* plReturn) {
-  if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
-  if (plReturn == nullptr) return E_POINTER;
-  int32_t result = static_cast<int32_t>(*plReturn);
-  HRESULT hr = m_vorn.Login(FromBstr(bsSessionKey), bCheckCard != VARIANT_FALSE, &result);
-  *plReturn = result;
-  return hr;
+  return Operation(plReturn, [&](int32_t* result) {
+    return m_vorn.Login(FromBstr(bsSessionKey), bCheckCard != VARIANT_FALSE, result);
+  });
 }
 
 HRESULT VornObject::Transact(BSTR bsPCode1, BSTR bsPCode2, BSTR bsGenTAC, BSTR bsUserConirmData,
                              BSTR bsToBankNo, BSTR bsSessionKey, VARIANT_BOOL bCheckCard,
                              long* plReturn) {
-  if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
-  if (plReturn == nullptr) return E_POINTER;
-  int32_t result = static_cast<int32_t>(*plReturn);
-  HRESULT hr = m_vorn.Transact(FromBstr(bsPCode1), FromBstr(bsPCode2), FromBstr(bsGenTAC),
-                               FromBstr(bsUserConirmData), FromBstr(bsToBankNo),
-                               FromBstr(bsSessionKey), bCheckCard != VARIANT_FALSE, &result);
-  *plReturn = result;
-  return hr;
+  return Operation(plReturn, [&](int32_t* result) {
+    return m_vorn.Transact(FromBstr(bsPCode1), FromBstr(bsPCode2), FromBstr(bsGenTAC),
+                           FromBstr(bsUserConirmData), FromBstr(bsToBankNo), FromBstr(bsSessionKey),
+                           bCheckCard != VARIANT_FALSE, result);
+  });
 }
 
 }  // namespace kolvane::com

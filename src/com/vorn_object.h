@@ -1,4 +1,7 @@
 #pragma once
+#include <functional>
+#include <new>
+
 #include "com/com_ptr.h"
 #include "com/com_windows.h"
 #include "com/ivorn.h"
@@ -87,8 +90,23 @@ class VornObject final : public IVorn, public IObjectSafety, public IObjectWithS
   HRESULT Answers(REFIID riid);
   // The type library's ITypeInfo of IVorn, loaded from the module on first use.
   HRESULT TypeInfo(ITypeInfo** info);
-  // A text property into a new BSTR.
+  // Runs a member's body unless the site lock refuses; nothing it throws leaves the object.
+  template <typename Body>
+  HRESULT Member(Body&& body) {
+    if (!m_safety.MembersMayRun()) return E_ACCESSDENIED;
+    try {
+      return body();
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
+  }
+  // A text property into a new BSTR; a long property.
   HRESULT TextProperty(kolvane::HRESULT (CVorn::*get)(std::u16string*) const, BSTR* pVal);
+  HRESULT LongProperty(kolvane::HRESULT (CVorn::*get)(int32_t*) const, long* pVal);
+  // One of the card operations, its result into plReturn.
+  HRESULT Operation(long* plReturn, const std::function<kolvane::HRESULT(int32_t*)>& run);
 
   InnerUnknown m_inner{*this};
   IUnknown* m_outer;  // the outer unknown, or the inner one when not aggregated
