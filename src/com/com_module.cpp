@@ -72,41 +72,32 @@ HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   return hr;
 }
 
-HRESULT ComModule::RegisterServer() {
-  std::wstring path = ModulePath();
-  if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
-  for (const ObjectMapEntry& entry : kObjectMap) {
-    HRESULT hr =
-        ApplyRegistryResource(m_module, entry.registryResource, path, ScriptMode::Register);
-    if (FAILED(hr)) return hr;
-  }
-  ITypeLib* lib = nullptr;
-  HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
-  if (FAILED(hr)) return hr;
-  hr = RegisterTypeLib(lib, path.data(), nullptr);
-  lib->Release();
-  return hr;
-}
+HRESULT ComModule::RegisterServer() { return UpdateRegistration(ScriptMode::Register); }
+HRESULT ComModule::UnregisterServer() { return UpdateRegistration(ScriptMode::Unregister); }
 
-HRESULT ComModule::UnregisterServer() {
+HRESULT ComModule::UpdateRegistration(ScriptMode mode) {
   std::wstring path = ModulePath();
   if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
   for (const ObjectMapEntry& entry : kObjectMap) {
-    HRESULT hr =
-        ApplyRegistryResource(m_module, entry.registryResource, path, ScriptMode::Unregister);
+    HRESULT hr = ApplyRegistryResource(m_module, entry.registryResource, path, mode);
     if (FAILED(hr)) return hr;
   }
+  // The type library from the module's own file.
   ITypeLib* lib = nullptr;
   HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
   if (FAILED(hr)) return hr;
-  TLIBATTR* attr = nullptr;
-  hr = lib->GetLibAttr(&attr);
-  if (SUCCEEDED(hr)) {
-    // A type library that is not registered is what unregistration wants.
-    if (TypeLibRegistered(*attr))
-      hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
-                             attr->syskind);
-    lib->ReleaseTLibAttr(attr);
+  if (mode == ScriptMode::Register) {
+    hr = RegisterTypeLib(lib, path.data(), nullptr);
+  } else {
+    TLIBATTR* attr = nullptr;
+    hr = lib->GetLibAttr(&attr);
+    if (SUCCEEDED(hr)) {
+      // A type library that is not registered is what unregistration wants.
+      if (TypeLibRegistered(*attr))
+        hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
+                               attr->syskind);
+      lib->ReleaseTLibAttr(attr);
+    }
   }
   lib->Release();
   return hr;

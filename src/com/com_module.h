@@ -2,6 +2,7 @@
 #include <string>
 
 #include "com/com_windows.h"
+#include "com/registry_script.h"
 
 namespace kolvane::com {
 
@@ -41,6 +42,7 @@ class ComModule {
  private:
   ComModule();
   ~ComModule();
+  HRESULT UpdateRegistration(ScriptMode mode);
 
   HINSTANCE m_module = nullptr;
   volatile LONG m_locks = 0;

@@ -30,26 +30,29 @@ class RegistryKey {
   HKEY m_key = nullptr;
 };
 
-enum class Read { Absent, Text, Malformed };
-
-// A REG_SZ value into `out` (a buffer wiped by the caller: it may hold the master key).
-Read ReadString(HKEY key, const char* name, std::string& out) {
-  DWORD type = 0, size = 0;
-  LONG rc = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
-  if (rc == ERROR_FILE_NOT_FOUND) return Read::Absent;
-  if (rc != ERROR_SUCCESS || type != REG_SZ || size > kMaxValueSize) return Read::Malformed;
-  out.assign(size, '\0');
-  rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out.data()), &size);
-  if (rc != ERROR_SUCCESS || type != REG_SZ) return Read::Malformed;
-  out.resize(std::min<size_t>(size, out.size()));
-  while (!out.empty() && out.back() == '\0') out.pop_back();
-  return Read::Text;
-}
-
 void ReportMalformed(const char* name, const std::string& why) {
   // Only the value's name and the kind of fault: never the value.
   windows::DebugMessage(std::string("HKEY_LOCAL_MACHINE\\") + kSettingsKey + "\\" + name +
                         ": treated as absent: " + why);
+}
+
+// A REG_SZ value into `out` (a buffer wiped by the caller: it may hold the master key). False
+// when the value is absent, or is no string (said as such).
+bool ReadString(HKEY key, const char* name, std::string& out) {
+  DWORD type = 0, size = 0;
+  LONG rc = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+  if (rc == ERROR_FILE_NOT_FOUND) return false;
+  if (rc == ERROR_SUCCESS && type == REG_SZ && size <= kMaxValueSize) {
+    out.assign(size, '\0');
+    rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out.data()), &size);
+    if (rc == ERROR_SUCCESS && type == REG_SZ) {
+      out.resize(std::min<size_t>(size, out.size()));
+      while (!out.empty() && out.back() == '\0') out.pop_back();
+      return true;
+    }
+  }
+  ReportMalformed(name, "not a string value");
+  return false;
 }
 
 }  // namespace
@@ -72,46 +75,29 @@ bool LoadSettings(Settings& out, std::string& error) {
   out.fileFound = true;
 
   std::string text;
-  switch (ReadString(key.Get(), "MasterKey", text)) {
-    case Read::Absent:
-      break;
-    case Read::Malformed:
-      ReportMalformed("MasterKey", "not a string value");
-      break;
-    case Read::Text: {
-      MasterKeyBytes bytes;
-      if (text.size() == 2 * bytes.size() && base::HexToBytes(text, bytes.data(), bytes.size()))
-        out.masterKey = bytes;
-      else
-        ReportMalformed("MasterKey", "not 32 hexadecimal digits");
-      break;
-    }
+  if (ReadString(key.Get(), "MasterKey", text)) {
+    MasterKeyBytes bytes;
+    if (text.size() == 2 * bytes.size() && base::HexToBytes(text, bytes.data(), bytes.size()))
+      out.masterKey = bytes;
+    else
+      ReportMalformed("MasterKey", "not 32 hexadecimal digits");
   }
   base::Wipe(text);
 
-  switch (ReadString(key.Get(), "AllowedOrigins", text)) {
-    case Read::Absent:
-      break;
-    case Read::Malformed:
-      ReportMalformed("AllowedOrigins", "not a string value");
-      break;
-    case Read::Text: {
-      std::istringstream words(text);
-      std::vector<std::string> origins;
-      std::string origin;
-      bool good = true;
-      for (int word = 1; words >> origin; ++word) {
-        if (!IsOrigin(origin)) {
-          ReportMalformed("AllowedOrigins", "word " + std::to_string(word) +
-                                                " is not an origin (scheme://host[:port])");
-          good = false;
-          break;
-        }
+  if (ReadString(key.Get(), "AllowedOrigins", text)) {
+    std::istringstream words(text);
+    std::vector<std::string> origins;
+    std::string origin;
+    bool good = true;
+    for (int word = 1; good && words >> origin; ++word) {
+      good = IsOrigin(origin);
+      if (good)
         origins.push_back(origin);
-      }
-      if (good) out.allowedOrigins = std::move(origins);
-      break;
+      else
+        ReportMalformed("AllowedOrigins", "word " + std::to_string(word) +
+                                              " is not an origin (scheme://host[:port])");
     }
+    if (good) out.allowedOrigins = std::move(origins);
   }
   return true;
 }
