@@ -11,8 +11,9 @@ extern "C" {
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     kolvane::card::WinSCardBinding::Process();
+    // Thread notifications stay on: the statically linked runtime cleans up its threads' data
+    // from them.
     ComModule::Instance().Init(instance);
-    DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
     ComModule::Instance().Term();
   }
