@@ -2,106 +2,87 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
-
-#include "platform/settings.h"
 
 namespace kolvane::platform {
 namespace {
 
-struct Origin {
-  std::string scheme;
-  std::string host;
-  std::string port;
-  bool operator==(const Origin&) const = default;
-};
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
+bool IsSchemeChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
 }
 
-std::optional<Origin> Parse(const std::string& text) {
-  if (!IsOrigin(text)) return std::nullopt;
-  auto sep = text.find("://");
-  Origin o;
-  o.scheme = Lower(text.substr(0, sep));
-  std::string rest = text.substr(sep + 3);
-  size_t colon = rest[0] == '[' ? rest.find("]:") : rest.find(':');
-  if (colon != std::string::npos) {
-    size_t hostEnd = rest[0] == '[' ? colon + 1 : colon;
-    o.host = Lower(rest.substr(0, hostEnd));
-    o.port = rest.substr(hostEnd + 1);
-    o.port.erase(0, std::min(o.port.find_first_not_of('0'), o.port.size() - 1));
-  } else {
-    o.host = Lower(rest);
-  }
-  if (o.port.empty()) {
-    if (o.scheme == "https")
-      o.port = "443";
-    else if (o.scheme == "http")
-      o.port = "80";
-  }
-  return o;
+// No path, query, fragment, user info or white space: an origin is scheme, host and port only.
+bool IsHostChar(char c) {
+  return c != '/' && c != '?' && c != '#' && c != '@' &&
+         !std::isspace(static_cast<unsigned char>(c));
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
 }
 
 }  // namespace
 
-bool IsOrigin(const std::string& text) {
-  auto sep = text.find("://");
-  if (sep == std::string::npos || sep == 0) return false;
-  for (size_t i = 0; i < sep; ++i) {
-    char c = text[i];
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'))
-      return false;
-  }
-  std::string rest = text.substr(sep + 3);
-  if (rest.empty()) return false;
-  std::string host = rest;
-  std::string port;
-  size_t hostEnd = rest[0] == '[' ? rest.find(']') : rest.find(':');
-  if (rest[0] == '[') {
-    if (hostEnd == std::string::npos) return false;
-    host = rest.substr(0, hostEnd + 1);
-    if (hostEnd + 1 < rest.size()) {
-      if (rest[hostEnd + 1] != ':') return false;
-      port = rest.substr(hostEnd + 2);
-      if (port.empty()) return false;
-    }
-  } else if (hostEnd != std::string::npos) {
-    host = rest.substr(0, hostEnd);
-    port = rest.substr(hostEnd + 1);
-    if (port.empty()) return false;
-  }
-  if (!port.empty()) {
-    if (port.size() > 5) return false;
-    for (char c : port)
-      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    if (std::stoi(port) > 65535) return false;
-  }
-  if (host.empty()) return false;
-  for (char c : host) {
-    // No path, query, user info or white space: an origin is scheme, host and port only.
-    if (c == '/' || c == '?' || c == '#' || c == '@' || std::isspace(static_cast<unsigned char>(c)))
-      return false;
-  }
-  return true;
-}
+std::optional<Origin> ParseOrigin(std::string_view text) {
+  const size_t sep = text.find("://");
+  if (sep == std::string_view::npos || sep == 0) return std::nullopt;
+  const std::string_view scheme = text.substr(0, sep);
+  if (!std::all_of(scheme.begin(), scheme.end(), IsSchemeChar)) return std::nullopt;
+  const std::string_view rest = text.substr(sep + 3);
+  if (rest.empty()) return std::nullopt;
 
-std::optional<std::string> OriginOfUrl(const std::string& url) {
-  auto sep = url.find("://");
-  if (sep == std::string::npos) return std::nullopt;
-  std::string origin = url.substr(0, url.find_first_of("/?#", sep + 3));
-  if (!IsOrigin(origin)) return std::nullopt;
+  std::string_view host = rest;
+  std::string_view port;
+  bool hasPort = false;
+  if (rest.front() == '[') {
+    const size_t close = rest.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = rest.substr(0, close + 1);
+    if (close + 1 < rest.size()) {
+      if (rest[close + 1] != ':') return std::nullopt;
+      port = rest.substr(close + 2);
+      hasPort = true;
+    }
+  } else if (const size_t colon = rest.find(':'); colon != std::string_view::npos) {
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+    hasPort = true;
+  }
+  if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostChar)) return std::nullopt;
+  if (hasPort) {
+    if (port.empty() || port.size() > 5) return std::nullopt;
+    if (!std::all_of(port.begin(), port.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      return std::nullopt;
+    if (std::stoi(std::string(port)) > 65535) return std::nullopt;
+  }
+
+  Origin origin{Lower(scheme), Lower(host), std::string(port)};
+  origin.port.erase(0, std::min(origin.port.find_first_not_of('0'), origin.port.size() - 1));
+  if (origin.port.empty()) {
+    if (origin.scheme == "https")
+      origin.port = "443";
+    else if (origin.scheme == "http")
+      origin.port = "80";
+  }
   return origin;
 }
 
-bool OriginAllowed(const std::string& origin, const std::vector<std::string>& allowed) {
-  auto page = Parse(origin);
+std::optional<std::string> OriginOfUrl(std::string_view url) {
+  const size_t sep = url.find("://");
+  if (sep == std::string_view::npos) return std::nullopt;
+  const std::string_view origin = url.substr(0, url.find_first_of("/?#", sep + 3));
+  if (!IsOrigin(origin)) return std::nullopt;
+  return std::string(origin);
+}
+
+bool OriginAllowed(std::string_view origin, const std::vector<std::string>& allowed) {
+  const auto page = ParseOrigin(origin);
   if (!page) return false;
-  return std::any_of(allowed.begin(), allowed.end(), [&](const std::string& a) {
-    auto candidate = Parse(a);
+  return std::any_of(allowed.begin(), allowed.end(), [&](const std::string& text) {
+    const auto candidate = ParseOrigin(text);
     return candidate && *candidate == *page;
   });
 }

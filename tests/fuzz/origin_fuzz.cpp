@@ -7,7 +7,6 @@
 
 #include "fuzz_support.h"
 #include "platform/origin.h"
-#include "platform/settings.h"
 
 using namespace kolvane;
 

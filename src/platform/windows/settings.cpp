@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/hex.h"
+#include "platform/origin.h"
 #include "platform/windows/system.h"
 #include "platform/windows/win32.h"
 
