@@ -93,11 +93,8 @@ TEST(Origin, OfUrlIsWhatPrecedesPathQueryAndFragment) {
       {.url = "javascript://bank.example/%0Aalert(1)", .origin = "javascript://bank.example"},
       {.url = "", .origin = nullptr},
   };
-  for (const auto& c : cases) {
-    auto origin = OriginOfUrl(c.url);
-    EXPECT_EQ(origin.has_value(), c.origin != nullptr) << c.url;
-    if (origin && c.origin) EXPECT_EQ(*origin, c.origin) << c.url;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(OriginOfUrl(c.url).value_or("(none)"), c.origin ? c.origin : "(none)") << c.url;
 }
 
 }  // namespace
