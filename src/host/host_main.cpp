@@ -14,6 +14,7 @@
 #include "host/request_queue.h"
 #include "platform/code_page.h"
 #include "platform/core_dumps.h"
+#include "platform/libcrypto.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
 
@@ -74,10 +75,18 @@ int main(int argc, char** argv) {
         [&](const host::RequestQueue::Item& refused) {
           return out.Write(host::HostSession::Refusal(refused));
         });
-    for (;;) {
+    session.OnOperation([&] {
+      queue.StartReading();
+      // Every operation shows a dialog: the toolkit starts while its first card steps run.
+      dialogs->Prepare();
+    });
+    for (bool first = true;; first = false) {
       host::RequestQueue::Item item = queue.Next();
       if (item.status == host::FrameStatus::End) break;
       if (!out.Write(session.Handle(item.frame))) break;
+      // The first reply is out: the cryptography the operations need loads meanwhile, off the
+      // path of the requests.
+      if (first) platform::PrepareLibcrypto();
     }
     if (out.Gone()) status = 1;
     session.ReleaseAll();

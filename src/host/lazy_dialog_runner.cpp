@@ -11,6 +11,7 @@ std::string LazyDialogRunner::ModulePath() {
 }
 
 LazyDialogRunner::~LazyDialogRunner() {
+  if (m_preparer.joinable()) m_preparer.join();
   if (m_runner && m_destroy) m_destroy(m_runner);
 }
 
@@ -61,6 +62,14 @@ DialogEnd LazyDialogRunner::RunCardPrompt(const dialogs::CardPromptRequest& requ
 void LazyDialogRunner::ShowMessage(const std::string& text, const std::string& caption,
                                    dialogs::MessageIcon icon) {
   if (auto* r = Runner()) r->ShowMessage(text, caption, icon);
+}
+
+void LazyDialogRunner::Prepare() {
+  std::call_once(m_prepareOnce, [this] {
+    m_preparer = std::thread([this] {
+      if (auto* r = Runner()) r->Prepare();
+    });
+  });
 }
 
 void LazyDialogRunner::CancelAll() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "dialogs/dialog_runner.h"
 #include "platform/dynamic_library.h"
@@ -24,6 +25,8 @@ class LazyDialogRunner final : public dialogs::DialogRunner {
   void ShowMessage(const std::string& text, const std::string& caption,
                    dialogs::MessageIcon icon) override;
   void CancelAll() override;
+  // Loads the module and starts its toolkit on a thread of its own, once; returns at once.
+  void Prepare() override;
 
   static std::string ModulePath();
 
@@ -38,6 +41,8 @@ class LazyDialogRunner final : public dialogs::DialogRunner {
   std::unique_ptr<platform::DynamicLibrary> m_module;
   dialogs::DialogRunner* m_runner = nullptr;
   DestroyFn m_destroy = nullptr;
+  std::once_flag m_prepareOnce;
+  std::thread m_preparer;
 };
 
 }  // namespace kolvane::host

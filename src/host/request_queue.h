@@ -14,7 +14,9 @@ namespace kolvane::host {
 // Reads frames on its own thread so that end of input is seen while an operation runs (and
 // can end its dialogs); the serving thread takes the frames one at a time, in order. What waits
 // is bounded: a frame beyond the bounds, or over the size limit, is not queued but answered at
-// once on the reading thread, ahead of the replies to the frames waiting.
+// once on the reading thread, ahead of the replies to the frames waiting. Until the first
+// operation the serving thread reads for itself: the quick calls a page makes first need no
+// thread, and a host that only answers them never starts one.
 class RequestQueue {
  public:
   static constexpr size_t kMaxWaitingFrames = 16;
@@ -35,11 +37,18 @@ class RequestQueue {
 
   // The next frame (status Ok); status End once input has ended and every frame was taken.
   Item Next();
+  // Serving thread, before a call that may wait long: reading moves to the reading thread, so
+  // that end of input is seen (and `onEnd` runs) while the call runs. Later calls do nothing.
+  void StartReading();
   // For a host that leaves before its input ends: the reading thread is left to the exit.
-  void Abandon() { m_reader.detach(); }
+  void Abandon() {
+    if (m_reader.joinable()) m_reader.detach();
+  }
 
  private:
   void ReadLoop();
+  // Reads on the serving thread, answering refused frames, until a frame to serve or the end.
+  Item ReadHere();
   // False when the bounds leave no room for the item.
   bool Enqueue(Item& item);
 
