@@ -75,9 +75,14 @@ int main(int argc, char** argv) {
         [&](const host::RequestQueue::Item& refused) {
           return out.Write(host::HostSession::Refusal(refused));
         });
-    session.OnOperation([&] {
+    session.OnOperation([&](const std::string& member) {
       queue.StartReading();
       // Every operation shows a dialog: the toolkit starts while its first card steps run.
+      // What those steps load comes first (GenerateTAC and Login bind the PC/SC library before
+      // any card access, Transact uses Login's), so that loading the toolkit, which holds the
+      // dynamic loader meanwhile, does not hold them up.
+      platform::AwaitLibcrypto();
+      if (member != "Transact") env.binding.Load(settings.pcscLibrary);
       dialogs->Prepare();
     });
     for (bool first = true;; first = false) {

@@ -66,6 +66,13 @@ struct Preparer {
   }
 };
 
+Preparer& Preparation() {
+  // Constructed after the loaded state, so destroyed (and joined) before it.
+  State();
+  static Preparer preparer;
+  return preparer;
+}
+
 }  // namespace
 
 const Libcrypto* LoadLibcrypto() {
@@ -75,10 +82,14 @@ const Libcrypto* LoadLibcrypto() {
 }
 
 void PrepareLibcrypto() {
-  // Constructed before the thread starts, so destroyed (and joined) only after it.
-  State();
-  static Preparer preparer;
-  std::call_once(preparer.once, [] { preparer.thread = std::thread([] { LoadLibcrypto(); }); });
+  Preparer& preparer = Preparation();
+  std::call_once(preparer.once, [&] { preparer.thread = std::thread([] { LoadLibcrypto(); }); });
+}
+
+const Libcrypto* AwaitLibcrypto() {
+  Preparer& preparer = Preparation();
+  if (preparer.thread.joinable()) preparer.thread.join();
+  return LoadLibcrypto();
 }
 
 }  // namespace kolvane::platform

@@ -28,7 +28,11 @@ struct Libcrypto {
 const Libcrypto* LoadLibcrypto();
 
 // Starts the load on a thread of its own and returns at once, so that the first cryptographic
-// use finds it done; the thread is joined when the process ends normally.
+// use finds it done; the thread is joined by AwaitLibcrypto, else when the process ends normally.
 void PrepareLibcrypto();
+
+// LoadLibcrypto, after joining the thread PrepareLibcrypto started (if it did): no thread of the
+// preparation is left. From the thread that called PrepareLibcrypto.
+const Libcrypto* AwaitLibcrypto();
 
 }  // namespace kolvane::platform

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "dialogs/qt/account_confirm_window.h"
@@ -187,19 +188,21 @@ class QtDialogRunner : public DialogRunner {
       argc = 3;
     }
     g_previousHandler = qInstallMessageHandler(DropPlatformNotes);
-    QApplication app(argc, argv);
+    std::optional<QApplication> app(std::in_place, argc, argv);
     qInstallMessageHandler(g_previousHandler);
     if (choice.wantsX && QGuiApplication::platformName() != QStringLiteral("xcb")) {
       m_why = "cannot open the X display '" + qEnvironmentVariable("DISPLAY").toStdString() + "'";
+      // Gone before the asking thread goes on, which may end the process.
+      app.reset();
       return ready.set_value(false);
     }
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
-    m_app = &app;
+    m_app = &*app;
     ready.set_value(true);
     // While the card steps run, so that the first dialog finds its fonts and picture ready.
     QMetaObject::invokeMethod(
-        &app, [] { WarmUp(); }, Qt::QueuedConnection);
+        &*app, [] { WarmUp(); }, Qt::QueuedConnection);
     QApplication::exec();
     delete m_current;
     m_app = nullptr;
