@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     }
     if (out.Gone()) status = 1;
     session.ReleaseAll();
+    platform::EndLibcryptoPreparation();
     deadline.Finished();
     if (status != 0) {
       // The browser is gone but input may stay open: leave without waiting for the reader.

@@ -86,9 +86,13 @@ void PrepareLibcrypto() {
   std::call_once(preparer.once, [&] { preparer.thread = std::thread([] { LoadLibcrypto(); }); });
 }
 
-const Libcrypto* AwaitLibcrypto() {
+void EndLibcryptoPreparation() {
   Preparer& preparer = Preparation();
   if (preparer.thread.joinable()) preparer.thread.join();
+}
+
+const Libcrypto* AwaitLibcrypto() {
+  EndLibcryptoPreparation();
   return LoadLibcrypto();
 }
 

@@ -31,8 +31,11 @@ const Libcrypto* LoadLibcrypto();
 // use finds it done; the thread is joined by AwaitLibcrypto, else when the process ends normally.
 void PrepareLibcrypto();
 
-// LoadLibcrypto, after joining the thread PrepareLibcrypto started (if it did): no thread of the
-// preparation is left. From the thread that called PrepareLibcrypto.
+// Joins the thread PrepareLibcrypto started, if it did (a process leaving by _exit runs no
+// destructor that would). From the thread that called PrepareLibcrypto.
+void EndLibcryptoPreparation();
+
+// LoadLibcrypto after EndLibcryptoPreparation: no thread of the preparation is left.
 const Libcrypto* AwaitLibcrypto();
 
 }  // namespace kolvane::platform
