@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     }
     if (out.Gone()) status = 1;
     session.ReleaseAll();
-    platform::EndLibcryptoPreparation();
+    // Leaving does not wait for a cryptography nobody will use.
+    platform::AbandonLibcryptoPreparation();
     deadline.Finished();
     if (status != 0) {
       // The browser is gone but input may stay open: leave without waiting for the reader.

@@ -86,14 +86,15 @@ void PrepareLibcrypto() {
   std::call_once(preparer.once, [&] { preparer.thread = std::thread([] { LoadLibcrypto(); }); });
 }
 
-void EndLibcryptoPreparation() {
+const Libcrypto* AwaitLibcrypto() {
   Preparer& preparer = Preparation();
   if (preparer.thread.joinable()) preparer.thread.join();
+  return LoadLibcrypto();
 }
 
-const Libcrypto* AwaitLibcrypto() {
-  EndLibcryptoPreparation();
-  return LoadLibcrypto();
+void AbandonLibcryptoPreparation() {
+  Preparer& preparer = Preparation();
+  if (preparer.thread.joinable()) preparer.thread.detach();
 }
 
 }  // namespace kolvane::platform

@@ -31,11 +31,12 @@ const Libcrypto* LoadLibcrypto();
 // use finds it done; the thread is joined by AwaitLibcrypto, else when the process ends normally.
 void PrepareLibcrypto();
 
-// Joins the thread PrepareLibcrypto started, if it did (a process leaving by _exit runs no
-// destructor that would). From the thread that called PrepareLibcrypto.
-void EndLibcryptoPreparation();
-
-// LoadLibcrypto after EndLibcryptoPreparation: no thread of the preparation is left.
+// LoadLibcrypto, after joining the thread PrepareLibcrypto started (if it did): no thread of the
+// preparation is left. From the thread that called PrepareLibcrypto.
 const Libcrypto* AwaitLibcrypto();
+
+// For a process about to leave by _exit: the thread PrepareLibcrypto started, if it still runs,
+// is left to the exit rather than waited for. From the thread that called PrepareLibcrypto.
+void AbandonLibcryptoPreparation();
 
 }  // namespace kolvane::platform
