@@ -51,6 +51,14 @@ void ExpectCardFree() {
   EXPECT_EQ(probe.Result(), SCARD_S_SUCCESS) << std::hex << probe.Result();
 }
 
+// Names a table's instances after its rows.
+template <class Case>
+auto RowNames(const std::vector<Case>& (*rows)()) {
+  return [rows](const ::testing::TestParamInfo<size_t>& info) {
+    return std::string(rows()[info.param].name);
+  };
+}
+
 class CardFaults : public OperationTest {
  protected:
   // Waits (bounded) until the card has seen `count` commands.
@@ -209,9 +217,7 @@ TEST_P(CardPulled, EndsWithItsCodeAndClosesTheCard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCommand, CardPulled, ::testing::Range(size_t{0}, PullCases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           return std::string(PullCases()[info.param].name);
-                         });
+                         RowNames(&PullCases));
 
 // ---- pcscd stopped during an operation -----------------------------------------------------
 
@@ -270,9 +276,7 @@ TEST_P(PcscdOutage, EndsTheOperationAndTheNextOneWorks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, PcscdOutage, ::testing::Range(size_t{0}, OutageCases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           return std::string(OutageCases()[info.param].name);
-                         });
+                         RowNames(&OutageCases));
 
 // ---- End of input in each dialog and card wait ---------------------------------------------
 
@@ -336,9 +340,7 @@ TEST_P(InputClosed, EndsTheHostAndFreesTheCardAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWait, InputClosed, ::testing::Range(size_t{0}, InputEndCases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           return std::string(InputEndCases()[info.param].name);
-                         });
+                         RowNames(&InputEndCases));
 
 }  // namespace
 }  // namespace kolvane::test
