@@ -85,13 +85,16 @@ int main(int argc, char** argv) {
       if (member != "Transact") env.binding.Load(settings.pcscLibrary);
       dialogs->Prepare();
     });
-    for (bool first = true;; first = false) {
+    for (bool prepared = false;;) {
       host::RequestQueue::Item item = queue.Next();
       if (item.status == host::FrameStatus::End) break;
       if (!out.Write(session.Handle(item.frame))) break;
-      // The first reply is out: the cryptography the operations need loads meanwhile, off the
-      // path of the requests.
-      if (first) platform::PrepareLibcrypto();
+      // Once the page pauses, the cryptography the operations need loads on a thread of its
+      // own, off the path of the requests.
+      if (!prepared && queue.QuietFor(std::chrono::milliseconds(1))) {
+        platform::PrepareLibcrypto();
+        prepared = true;
+      }
     }
     if (out.Gone()) status = 1;
     session.ReleaseAll();

@@ -1,5 +1,7 @@
 #include "host/request_queue.h"
 
+#include <poll.h>
+
 namespace kolvane::host {
 
 RequestQueue::RequestQueue(int fd, std::function<void()> onEnd,
@@ -45,6 +47,12 @@ void RequestQueue::ReadLoop() {
 
 void RequestQueue::StartReading() {
   if (!m_reader.joinable() && !m_ended) m_reader = std::thread([this] { ReadLoop(); });
+}
+
+bool RequestQueue::QuietFor(std::chrono::milliseconds timeout) const {
+  if (m_reader.joinable() || m_ended) return false;
+  pollfd input{m_fd, POLLIN, 0};
+  return poll(&input, 1, static_cast<int>(timeout.count())) == 0;
 }
 
 RequestQueue::Item RequestQueue::ReadHere() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -40,6 +41,9 @@ class RequestQueue {
   // Serving thread, before a call that may wait long: reading moves to the reading thread, so
   // that end of input is seen (and `onEnd` runs) while the call runs. Later calls do nothing.
   void StartReading();
+  // Serving thread: true when, before the reading thread runs, no input comes within `timeout`
+  // (the page has paused); false as soon as some does, and once the reading thread runs.
+  bool QuietFor(std::chrono::milliseconds timeout) const;
   // For a host that leaves before its input ends: the reading thread is left to the exit.
   void Abandon() {
     if (m_reader.joinable()) m_reader.detach();
