@@ -12,6 +12,7 @@ namespace kolvane::base {
 
 // Clears memory that held a secret in a way the compiler may not drop.
 inline void Wipe(void* p, size_t n) {
+  if (n == 0) return;  // an empty buffer may have no storage at all, and the wipe wants some
 #if defined(_WIN32)
   for (volatile unsigned char* b = static_cast<volatile unsigned char*>(p); n > 0; --n) *b++ = 0;
 #else

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
       // any card access, Transact uses Login's), so that loading the toolkit, which holds the
       // dynamic loader meanwhile, does not hold them up.
       platform::AwaitLibcrypto();
-      if (member != "Transact") env.binding.Load(settings.pcscLibrary);
+      // A library that fails here fails again, and is reported, when the operation binds it.
+      if (member != "Transact") static_cast<void>(env.binding.Load(settings.pcscLibrary));
       dialogs->Prepare();
     });
     for (bool prepared = false;;) {

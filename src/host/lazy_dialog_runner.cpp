@@ -2,16 +2,18 @@
 
 #include <cstdio>
 
+#include "dialogs/qt_module.h"
+
 namespace kolvane::host {
 
 using dialogs::DialogEnd;
 
 std::string LazyDialogRunner::ModulePath() {
-  return platform::ExecutableDirectory() + "/libkolvane_dialogs_qt.so";
+  return platform::ExecutableDirectory() + "/" + dialogs::kQtModuleFileName;
 }
 
 LazyDialogRunner::~LazyDialogRunner() {
-  if (m_preparer.joinable()) m_preparer.join();
+  m_preparer.Join();
   if (m_runner && m_destroy) m_destroy(m_runner);
 }
 
@@ -20,14 +22,13 @@ dialogs::DialogRunner* LazyDialogRunner::Runner() {
   if (m_cancelled) return nullptr;
   if (!m_tried) {
     m_tried = true;
-    using CreateFn = dialogs::DialogRunner* (*)();
     m_module = platform::DynamicLibrary::Open(ModulePath(), true);
-    CreateFn create =
-        m_module ? reinterpret_cast<CreateFn>(m_module->Symbol("KolvaneCreateDialogRunner"))
-                 : nullptr;
-    m_destroy = m_module
-                    ? reinterpret_cast<DestroyFn>(m_module->Symbol("KolvaneDestroyDialogRunner"))
-                    : nullptr;
+    auto create = m_module ? reinterpret_cast<dialogs::CreateDialogRunnerFunction>(
+                                 m_module->Symbol(dialogs::kCreateDialogRunnerSymbol))
+                           : nullptr;
+    m_destroy = m_module ? reinterpret_cast<dialogs::DestroyDialogRunnerFunction>(
+                               m_module->Symbol(dialogs::kDestroyDialogRunnerSymbol))
+                         : nullptr;
     if (create && m_destroy) m_runner = create();
     if (!m_runner)
       std::fprintf(stderr,
@@ -66,7 +67,7 @@ void LazyDialogRunner::ShowMessage(const std::string& text, const std::string& c
 
 void LazyDialogRunner::Prepare() {
   std::call_once(m_prepareOnce, [this] {
-    m_preparer = std::thread([this] {
+    m_preparer = base::StoppableThread([this](std::stop_token) {
       if (auto* r = Runner()) r->Prepare();
     });
   });

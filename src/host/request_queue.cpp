@@ -10,7 +10,7 @@ RequestQueue::RequestQueue(int fd, std::function<void()> onEnd,
 
 RequestQueue::~RequestQueue() {
   // The reader ends only with the input; the host leaves once it has seen that.
-  if (m_reader.joinable()) m_reader.join();
+  m_reader.Join();
 }
 
 bool RequestQueue::Enqueue(Item& item) {
@@ -46,11 +46,12 @@ void RequestQueue::ReadLoop() {
 }
 
 void RequestQueue::StartReading() {
-  if (!m_reader.joinable() && !m_ended) m_reader = std::thread([this] { ReadLoop(); });
+  if (!m_reader.Started() && !m_ended)
+    m_reader = base::StoppableThread([this](std::stop_token) { ReadLoop(); });
 }
 
 bool RequestQueue::QuietFor(std::chrono::milliseconds timeout) const {
-  if (m_reader.joinable() || m_ended) return false;
+  if (m_reader.Started() || m_ended) return false;
   pollfd input{m_fd, POLLIN, 0};
   return poll(&input, 1, static_cast<int>(timeout.count())) == 0;
 }
@@ -69,7 +70,7 @@ RequestQueue::Item RequestQueue::ReadHere() {
 }
 
 RequestQueue::Item RequestQueue::Next() {
-  if (!m_reader.joinable()) {
+  if (!m_reader.Started()) {
     if (m_ended) return Item{FrameStatus::End, {}};
     return ReadHere();
   }

@@ -6,7 +6,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "base/stoppable_thread.h"
 
 #include "host/native_messaging.h"
 
@@ -45,9 +46,7 @@ class RequestQueue {
   // (the page has paused); false as soon as some does, and once the reading thread runs.
   bool QuietFor(std::chrono::milliseconds timeout) const;
   // For a host that leaves before its input ends: the reading thread is left to the exit.
-  void Abandon() {
-    if (m_reader.joinable()) m_reader.detach();
-  }
+  void Abandon() { m_reader.Leave(); }
 
  private:
   void ReadLoop();
@@ -64,7 +63,8 @@ class RequestQueue {
   std::deque<Item> m_items;
   size_t m_waitingBytes = 0;
   bool m_ended = false;
-  std::thread m_reader;
+  // Blocked in read() most of its life, it ends with the input, never on request.
+  base::StoppableThread m_reader;
 };
 
 }  // namespace kolvane::host

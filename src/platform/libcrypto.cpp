@@ -4,7 +4,8 @@
 #include <openssl/crypto.h>
 
 #include <mutex>
-#include <thread>
+
+#include "base/stoppable_thread.h"
 
 namespace kolvane::platform {
 namespace {
@@ -60,10 +61,7 @@ Loaded& State() {
 // The preparing thread, joined at exit so that it never outlives the objects it uses.
 struct Preparer {
   std::once_flag once;
-  std::thread thread;
-  ~Preparer() {
-    if (thread.joinable()) thread.join();
-  }
+  base::StoppableThread thread;
 };
 
 Preparer& Preparation() {
@@ -83,18 +81,20 @@ const Libcrypto* LoadLibcrypto() {
 
 void PrepareLibcrypto() {
   Preparer& preparer = Preparation();
-  std::call_once(preparer.once, [&] { preparer.thread = std::thread([] { LoadLibcrypto(); }); });
+  std::call_once(preparer.once, [&] {
+    preparer.thread = base::StoppableThread([](std::stop_token) { LoadLibcrypto(); });
+  });
 }
 
 const Libcrypto* AwaitLibcrypto() {
   Preparer& preparer = Preparation();
-  if (preparer.thread.joinable()) preparer.thread.join();
+  preparer.thread.Join();
   return LoadLibcrypto();
 }
 
 void AbandonLibcryptoPreparation() {
   Preparer& preparer = Preparation();
-  if (preparer.thread.joinable()) preparer.thread.detach();
+  preparer.thread.Leave();
 }
 
 }  // namespace kolvane::platform

@@ -111,8 +111,10 @@ export function scenarios({ world, bed, bank, driver }) {
       window.vorn = await Kolvane.create();
       window.vorn.Login(o.wrappedKey, false);
     });
-    await waitFor(async () => (await bed.ask("exclusive 300")) !== "ok", 10000,
-                  "the host holds the card while the PIN dialog is up");
+    // Asking for the card only once the dialog is up, so that the ask never takes it from Login.
+    await waitFor(() => world.dialogs().some((d) => d.dialog === "pin" && d.holding), 30000,
+                  "the PIN dialog is up");
+    assert.notEqual(await bed.ask("exclusive 300"), "ok", "the host holds the card while the PIN dialog is up");
     const running = hosts(world);
     assert.equal(running.length, 1, "one host for the one object");
     await first.close();

@@ -189,10 +189,12 @@ TEST_F(ScriptedRunner, AHeldDialogStaysUpUntilEverythingIsCancelled) {
   runner->CancelAll();
   asking.join();
   EXPECT_EQ(ended, 3);
+  // The reader dialog said it held; the two after it came once everything was cancelled.
   auto log = Log();
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0]["result"], "cancel");
-  EXPECT_EQ(log[0]["cancelled_all"], true);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], json({{"dialog", "reader"}, {"holding", true}}));
+  EXPECT_EQ(log[1]["result"], "cancel");
+  EXPECT_EQ(log[1]["cancelled_all"], true);
 }
 
 TEST_F(ScriptedRunner, MessagesAndUnexpectedDialogs) {

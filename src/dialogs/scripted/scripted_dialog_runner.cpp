@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/hex.h"
 #include "base/wipe.h"
 #include "dialogs/choice_list.h"
 #include "dialogs/color_label.h"
@@ -39,7 +40,7 @@ class ScriptedDialogRunner : public DialogRunner {
     json line = {{"readers", list.ShownTexts()}, {"selected", Selected(list)}};
     auto step = TakeStep("reader", line);
     std::optional<size_t> chosen;
-    if (step && !Cancels(*step) && !Held(*step, line)) {
+    if (step && !Cancels(*step) && !Held("reader", *step, line)) {
       if (step->contains("choose")) {
         auto shown = list.Find(step->value("choose", std::string()));
         if (shown) list.Select(*shown);
@@ -66,7 +67,7 @@ class ScriptedDialogRunner : public DialogRunner {
     }
     auto step = TakeStep("pin", line);
     bool ok = false;
-    if (step && !Cancels(*step) && !Held(*step, line)) {
+    if (step && !Cancels(*step) && !Held("pin", *step, line)) {
       std::string digits = step->value("digits", std::string());
       int length = Enter(dialog, digits, step->value("keyboard", false));
       base::Wipe(digits);
@@ -93,10 +94,10 @@ class ScriptedDialogRunner : public DialogRunner {
                  {"accounts", list.ShownTexts()},
                  {"selected", Selected(list)},
                  {"page", request.page},
-                 {"color", ColorRefToHex(request.color)}};
+                 {"color", base::ColorRefToHex(request.color)}};
     auto step = TakeStep("confirm", line);
     std::optional<size_t> chosen;
-    if (step && !Cancels(*step) && !Held(*step, line)) {
+    if (step && !Cancels(*step) && !Held("confirm", *step, line)) {
       auto shown = step->contains("account") ? list.Find(step->value("account", std::string()))
                                              : list.Selection();
       if (shown) list.Select(*shown);
@@ -139,9 +140,12 @@ class ScriptedDialogRunner : public DialogRunner {
 
   // A step with "hold" keeps its dialog up, as a user who walked away would, until every dialog
   // is cancelled (the page went away); true when it held.
-  bool Held(const json& step, json& line) {
+  // It logs {"dialog": kind, "holding": true} as it begins to hold (unless everything is
+  // cancelled already), so that a test knows the dialog is up.
+  bool Held(const char* kind, const json& step, json& line) {
     if (!step.value("hold", false)) return false;
     std::unique_lock lock(m_mutex);
+    if (!m_cancelled) Append({{"dialog", kind}, {"holding", true}});
     m_changed.wait(lock, [&] { return m_cancelled; });
     line["cancelled_all"] = true;
     return true;
@@ -226,6 +230,9 @@ class ScriptedDialogRunner : public DialogRunner {
   void Log(const char* kind, bool ok, json line) {
     line["dialog"] = kind;
     line["result"] = ok ? "ok" : "cancel";
+    Append(line);
+  }
+  void Append(const json& line) {
     if (m_logFile.empty()) return;
     std::lock_guard lock(m_logMutex);
     std::ofstream out(m_logFile, std::ios::app);
