@@ -74,7 +74,7 @@ void FormatAmount(benchmark::State& state) {
     benchmark::DoNotOptimize(transaction::FormatAmount("123456789.555", out));
   }
 }
-void base::HexToBytes(benchmark::State& state) {
+void HexToBytes(benchmark::State& state) {
   const std::string hex(48, 'A');
   for (auto _ : state) {
     uint8_t bytes[24];
@@ -163,7 +163,7 @@ void BenchPerCall(const Plan& plan) {
            {"ReplacePlaceholder", ReplacePlaceholder},
            {"confirmation text + page", ConfirmationPage},
            {"FormatAmount", FormatAmount},
-           {"base::HexToBytes (24 bytes)", base::HexToBytes},
+           {"HexToBytes (24 bytes)", HexToBytes},
            {"ParseAccountRecord", ParseAccountRecord},
            {"MakeCodePage(950)", MakeCodePage950},
            {"CP950 FromUtf16 (24 chars)", Cp950FromUtf16},

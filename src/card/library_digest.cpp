@@ -1,13 +1,12 @@
 #include "card/library_digest.h"
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "base/hex.h"
 #include "platform/last_error.h"
+#include "platform/libcrypto.h"
 #include "platform/trusted_file.h"
 
 namespace kolvane::card {
@@ -37,7 +36,8 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 struct DigestFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+  const platform::Libcrypto* lib;
+  void operator()(EVP_MD_CTX* c) const { lib->EVP_MD_CTX_free(c); }
 };
 
 LibraryDigest Fail(uint32_t code) {
@@ -50,8 +50,10 @@ LibraryDigest Fail(uint32_t code) {
 }  // namespace
 
 LibraryDigest DigestLibraryFile(const std::string& path) {
-  std::unique_ptr<EVP_MD_CTX, DigestFree> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) return Fail(kNteFail);
+  const platform::Libcrypto* lib = platform::LoadLibcrypto();
+  if (lib == nullptr) return Fail(kNteFail);
+  std::unique_ptr<EVP_MD_CTX, DigestFree> ctx(lib->EVP_MD_CTX_new(), DigestFree{lib});
+  if (!ctx || lib->EVP_DigestInit_ex(ctx.get(), lib->sha1, nullptr) != 1) return Fail(kNteFail);
   // Only a regular file that can be trusted: a device such as /dev/zero would never end.
   platform::TrustedFile checked = platform::OpenTrustedFile(path);
   if (checked.outcome != platform::TrustedFile::Outcome::Opened) {
@@ -64,7 +66,7 @@ LibraryDigest DigestLibraryFile(const std::string& path) {
   unsigned char block[kBlockSize];
   for (;;) {
     size_t n = std::fread(block, 1, sizeof(block), file.get());
-    if (n > 0 && EVP_DigestUpdate(ctx.get(), block, n) != 1) return Fail(kNteFail);
+    if (n > 0 && lib->EVP_DigestUpdate(ctx.get(), block, n) != 1) return Fail(kNteFail);
     if (n < sizeof(block)) {
       // A read error mid-file ends the reading with a failure, not a digest of part of it.
       if (std::ferror(file.get())) return Fail(kErrorReadFault);
@@ -73,7 +75,7 @@ LibraryDigest DigestLibraryFile(const std::string& path) {
   }
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int mdLen = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), md, &mdLen) != 1) return Fail(kNteFail);
+  if (lib->EVP_DigestFinal_ex(ctx.get(), md, &mdLen) != 1) return Fail(kNteFail);
   LibraryDigest r;
   r.ok = true;
   r.hex = base::BytesToHex(md, mdLen);

@@ -108,6 +108,10 @@ class DialogRunner {
 
   // Ends every open dialog as cancelled, and every later ask at once: the page went away.
   virtual void CancelAll() = 0;
+
+  // A dialog will soon be asked for (an operation has begun): start what showing it needs,
+  // so that the card steps meanwhile hide that time. Any thread; may wait, shows nothing.
+  virtual void Prepare() {}
 };
 
 }  // namespace kolvane::dialogs

@@ -91,6 +91,8 @@ json HostSession::Serve(const json& request, const json& id) {
     return json{{"id", id}};
   }
   if (name == "create") return ErrorReply(id, "bad-request", "create takes no \"object\"");
+  if (m_onOperation && (name == "GenerateTAC" || name == "Login" || name == "Transact"))
+    m_onOperation(name);
   json reply{{"id", id}};
   auto args = request.find("args");
   if (auto error = CallMember(*found->second, name, args == request.end() ? json() : *args, reply))

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -27,6 +28,9 @@ class HostSession {
   static nlohmann::json Refusal(const RequestQueue::Item& item);
   // Releases every object, closing what it holds on the card.
   void ReleaseAll();
+  // `f` runs, with the member's name, before each operation (GenerateTAC, Login, Transact: the
+  // calls that show dialogs and wait on the card) is served.
+  void OnOperation(std::function<void(const std::string&)> f) { m_onOperation = std::move(f); }
 
  private:
   nlohmann::json Serve(const nlohmann::json& request, const nlohmann::json& id);
@@ -35,6 +39,7 @@ class HostSession {
   bool m_settingsInvalid;
   std::map<int64_t, std::unique_ptr<CVorn>> m_objects;
   int64_t m_nextObject = 1;
+  std::function<void(const std::string&)> m_onOperation;
 };
 
 nlohmann::json ErrorReply(const nlohmann::json& id, const std::string& code,

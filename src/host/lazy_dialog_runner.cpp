@@ -13,6 +13,7 @@ std::string LazyDialogRunner::ModulePath() {
 }
 
 LazyDialogRunner::~LazyDialogRunner() {
+  m_preparer.Join();
   if (m_runner && m_destroy) m_destroy(m_runner);
 }
 
@@ -62,6 +63,14 @@ DialogEnd LazyDialogRunner::RunCardPrompt(const dialogs::CardPromptRequest& requ
 void LazyDialogRunner::ShowMessage(const std::string& text, const std::string& caption,
                                    dialogs::MessageIcon icon) {
   if (auto* r = Runner()) r->ShowMessage(text, caption, icon);
+}
+
+void LazyDialogRunner::Prepare() {
+  std::call_once(m_prepareOnce, [this] {
+    m_preparer = base::StoppableThread([this](std::stop_token) {
+      if (auto* r = Runner()) r->Prepare();
+    });
+  });
 }
 
 void LazyDialogRunner::CancelAll() {

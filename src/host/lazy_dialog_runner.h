@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/stoppable_thread.h"
 #include "dialogs/dialog_runner.h"
 #include "dialogs/qt_module.h"
 #include "platform/dynamic_library.h"
@@ -25,6 +26,8 @@ class LazyDialogRunner final : public dialogs::DialogRunner {
   void ShowMessage(const std::string& text, const std::string& caption,
                    dialogs::MessageIcon icon) override;
   void CancelAll() override;
+  // Loads the module and starts its toolkit on a thread of its own, once; returns at once.
+  void Prepare() override;
 
   static std::string ModulePath();
 
@@ -38,6 +41,8 @@ class LazyDialogRunner final : public dialogs::DialogRunner {
   std::unique_ptr<platform::DynamicLibrary> m_module;
   dialogs::DialogRunner* m_runner = nullptr;
   dialogs::DestroyDialogRunnerFunction m_destroy = nullptr;
+  std::once_flag m_prepareOnce;
+  base::StoppableThread m_preparer;
 };
 
 }  // namespace kolvane::host

@@ -1,13 +1,12 @@
 #include "host/request_queue.h"
 
+#include <poll.h>
+
 namespace kolvane::host {
 
 RequestQueue::RequestQueue(int fd, std::function<void()> onEnd,
                            std::function<bool(const Item&)> refuse)
-    : m_fd(fd),
-      m_onEnd(std::move(onEnd)),
-      m_refuse(std::move(refuse)),
-      m_reader([this](std::stop_token) { ReadLoop(); }) {}
+    : m_fd(fd), m_onEnd(std::move(onEnd)), m_refuse(std::move(refuse)) {}
 
 RequestQueue::~RequestQueue() {
   // The reader ends only with the input; the host leaves once it has seen that.
@@ -46,7 +45,35 @@ void RequestQueue::ReadLoop() {
   }
 }
 
+void RequestQueue::StartReading() {
+  if (!m_reader.Started() && !m_ended)
+    m_reader = base::StoppableThread([this](std::stop_token) { ReadLoop(); });
+}
+
+bool RequestQueue::QuietFor(std::chrono::milliseconds timeout) const {
+  if (m_reader.Started() || m_ended) return false;
+  pollfd input{m_fd, POLLIN, 0};
+  return poll(&input, 1, static_cast<int>(timeout.count())) == 0;
+}
+
+RequestQueue::Item RequestQueue::ReadHere() {
+  for (;;) {
+    Item item;
+    item.status = ReadFrame(m_fd, item.frame);
+    if (item.status == FrameStatus::Ok) return item;
+    // Nothing runs that end of input must stop: the serving thread is here.
+    if (item.status != FrameStatus::TooLarge || !m_refuse(item)) {
+      m_ended = true;
+      return Item{FrameStatus::End, {}};
+    }
+  }
+}
+
 RequestQueue::Item RequestQueue::Next() {
+  if (!m_reader.Started()) {
+    if (m_ended) return Item{FrameStatus::End, {}};
+    return ReadHere();
+  }
   std::unique_lock lock(m_mutex);
   m_ready.wait(lock, [&] { return !m_items.empty() || m_ended; });
   if (m_items.empty()) return Item{FrameStatus::End, {}};

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -15,7 +16,9 @@ namespace kolvane::host {
 // Reads frames on its own thread so that end of input is seen while an operation runs (and
 // can end its dialogs); the serving thread takes the frames one at a time, in order. What waits
 // is bounded: a frame beyond the bounds, or over the size limit, is not queued but answered at
-// once on the reading thread, ahead of the replies to the frames waiting.
+// once on the reading thread, ahead of the replies to the frames waiting. Until the first
+// operation the serving thread reads for itself: the quick calls a page makes first need no
+// thread, and a host that only answers them never starts one.
 class RequestQueue {
  public:
   static constexpr size_t kMaxWaitingFrames = 16;
@@ -36,11 +39,19 @@ class RequestQueue {
 
   // The next frame (status Ok); status End once input has ended and every frame was taken.
   Item Next();
+  // Serving thread, before a call that may wait long: reading moves to the reading thread, so
+  // that end of input is seen (and `onEnd` runs) while the call runs. Later calls do nothing.
+  void StartReading();
+  // Serving thread: true when, before the reading thread runs, no input comes within `timeout`
+  // (the page has paused); false as soon as some does, and once the reading thread runs.
+  bool QuietFor(std::chrono::milliseconds timeout) const;
   // For a host that leaves before its input ends: the reading thread is left to the exit.
   void Abandon() { m_reader.Leave(); }
 
  private:
   void ReadLoop();
+  // Reads on the serving thread, answering refused frames, until a frame to serve or the end.
+  Item ReadHere();
   // False when the bounds leave no room for the item.
   bool Enqueue(Item& item);
 

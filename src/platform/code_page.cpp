@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "platform/cp950_code_page.h"
@@ -23,8 +24,7 @@ std::string IconvName(int number) {
   }
 }
 
-// One iconv descriptor, opened per conversion so that conversions on different threads never
-// share state.
+// One iconv descriptor.
 class Iconv {
  public:
   Iconv(const std::string& to, const std::string& from)
@@ -75,15 +75,17 @@ std::string Convert(const Iconv& cd, const char* in, size_t inLen, const std::st
 
 class IconvCodePage final : public CodePage {
  public:
-  IconvCodePage(int number, std::string name) : m_number(number), m_name(std::move(name)) {}
+  IconvCodePage(int number, const std::string& name)
+      : m_number(number), m_fromUtf16(name, "UTF-16LE"), m_toUtf16("UTF-16LE", name) {}
 
   int Number() const override { return m_number; }
+  bool Usable() const { return m_fromUtf16.Ok() && m_toUtf16.Ok(); }
 
   std::string FromUtf16(std::u16string_view text) const override {
-    Iconv cd(m_name, "UTF-16LE");
-    if (!cd.Ok()) return {};
+    if (!m_fromUtf16.Ok()) return {};
+    std::lock_guard lock(m_mutex);
     return Convert(
-        cd, reinterpret_cast<const char*>(text.data()), text.size() * 2, "?",
+        m_fromUtf16, reinterpret_cast<const char*>(text.data()), text.size() * 2, "?",
         [](const char* p, size_t left) -> size_t {
           if (left < 2) return left;
           auto unit = static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
@@ -98,17 +100,18 @@ class IconvCodePage final : public CodePage {
   }
 
   std::u16string ToUtf16(std::string_view text) const override {
-    Iconv cd("UTF-16LE", m_name);
-    if (!cd.Ok()) return {};
+    if (!m_toUtf16.Ok()) return {};
     const std::string q("?\0", 2);
+    std::unique_lock lock(m_mutex);
     std::string bytes =
-        Convert(cd, text.data(), text.size(), q, [this](const char* p, size_t left) {
+        Convert(m_toUtf16, text.data(), text.size(), q, [this](const char* p, size_t left) {
           // Trail bytes of every double-byte code page are 0x40 or above: a lower byte after a lead
           // byte is a character of its own (a space, a delimiter) and must survive.
           bool pair = left >= 2 && IsLeadByte(static_cast<unsigned char>(p[0])) &&
                       static_cast<unsigned char>(p[1]) >= 0x40;
           return pair ? size_t{2} : size_t{1};
         });
+    lock.unlock();
     std::u16string out(bytes.size() / 2, u'\0');
     for (size_t i = 0; i < out.size(); ++i) {
       out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -132,7 +135,11 @@ class IconvCodePage final : public CodePage {
 
  private:
   int m_number;
-  std::string m_name;
+  // Opened once and kept: opening a descriptor costs more than converting a page's text. A
+  // conversion starts from the initial state, and one runs at a time.
+  Iconv m_fromUtf16;
+  Iconv m_toUtf16;
+  mutable std::mutex m_mutex;
 };
 
 }  // namespace
@@ -141,10 +148,9 @@ std::unique_ptr<CodePage> MakeCodePage(int number) {
   // The C library's CP950 lacks the user-defined ranges (rare name characters) and the
   // platform's best-fit mappings; the platform's own table is built in.
   if (number == 950) return MakeCp950CodePage();
-  std::string name = IconvName(number);
-  Iconv probe(name, "UTF-16LE");
-  if (!probe.Ok()) return nullptr;
-  return std::make_unique<IconvCodePage>(number, name);
+  auto page = std::make_unique<IconvCodePage>(number, IconvName(number));
+  if (!page->Usable()) return nullptr;
+  return page;
 }
 
 }  // namespace kolvane::platform

@@ -65,8 +65,13 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
     error = file.reason;
     return false;
   }
-  // The whole file, in one buffer of ours that is wiped: it may hold the master key.
-  std::vector<char> text(kMaxSettingsSize + 1);
+  // The whole file, in one buffer of ours that is wiped: it may hold the master key. Sized
+  // for the file as it stands, one byte more showing a file that grew while it was read.
+  struct stat status {};
+  const size_t expected = fstat(file.fd.Get(), &status) == 0 && status.st_size >= 0
+                              ? std::min(static_cast<size_t>(status.st_size), kMaxSettingsSize)
+                              : kMaxSettingsSize;
+  std::vector<char> text(expected + 1);
   struct WipeOnExit {
     std::vector<char>& text;
     ~WipeOnExit() { base::Wipe(text.data(), text.size()); }
@@ -84,6 +89,10 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
   }
   if (size > kMaxSettingsSize) {
     error = path + ": refused: larger than 64 KiB";
+    return false;
+  }
+  if (size > expected) {
+    error = path + ": cannot be read: it changed while it was read";
     return false;
   }
   // Values go to `parsed` and reach `out` only when the whole file is good. A message names the

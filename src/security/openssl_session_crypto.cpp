@@ -1,9 +1,8 @@
-#include <openssl/evp.h>
-
 #include <cstring>
 
 #include "base/wipe.h"
 #include "platform/last_error.h"
+#include "platform/libcrypto.h"
 #include "security/session_crypto.h"
 
 namespace kolvane::security {
@@ -18,9 +17,16 @@ constexpr ResultCode kErrorMoreData = 234;
 }
 
 struct CipherContextDeleter {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+  const platform::Libcrypto* lib;
+  void operator()(EVP_CIPHER_CTX* ctx) const { lib->EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+const platform::Libcrypto& Crypto() {
+  const platform::Libcrypto* lib = platform::LoadLibcrypto();
+  if (lib == nullptr) Fail(NTE_FAIL);
+  return *lib;
+}
 
 class OpenSslSessionCrypto final : public SessionCrypto {
  public:
@@ -48,11 +54,12 @@ class OpenSslSessionCrypto final : public SessionCrypto {
     if (buffer == nullptr && length != 0) Fail(platform::kErrorInvalidParameter);
     // Only whole blocks can carry padding that checks out.
     if (length == 0 || length % kBlockSize != 0) Fail(NTE_BAD_DATA);
-    CipherContext ctx = Start(false);
+    const platform::Libcrypto& lib = Crypto();
+    CipherContext ctx = Start(lib, false);
     int part = 0, last = 0;
-    if (EVP_DecryptUpdate(ctx.get(), buffer, &part, buffer, static_cast<int>(length)) != 1)
+    if (lib.EVP_CipherUpdate(ctx.get(), buffer, &part, buffer, static_cast<int>(length)) != 1)
       Fail(NTE_FAIL);
-    if (EVP_DecryptFinal_ex(ctx.get(), buffer + part, &last) != 1) Fail(NTE_BAD_DATA);
+    if (lib.EVP_CipherFinal_ex(ctx.get(), buffer + part, &last) != 1) Fail(NTE_BAD_DATA);
     length = static_cast<uint32_t>(part + last);
   }
 
@@ -62,23 +69,24 @@ class OpenSslSessionCrypto final : public SessionCrypto {
     if ((data == nullptr && length != 0) || output == nullptr)
       Fail(platform::kErrorInvalidParameter);
     if (length > UINT32_MAX - kBlockSize || PaddedLength(length) > capacity) Fail(kErrorMoreData);
-    CipherContext ctx = Start(true);
+    const platform::Libcrypto& lib = Crypto();
+    CipherContext ctx = Start(lib, true);
     int part = 0, last = 0;
     if (length != 0 &&
-        EVP_EncryptUpdate(ctx.get(), output, &part, data, static_cast<int>(length)) != 1)
+        lib.EVP_CipherUpdate(ctx.get(), output, &part, data, static_cast<int>(length)) != 1)
       Fail(NTE_FAIL);
-    if (EVP_EncryptFinal_ex(ctx.get(), output + part, &last) != 1) Fail(NTE_FAIL);
+    if (lib.EVP_CipherFinal_ex(ctx.get(), output + part, &last) != 1) Fail(NTE_FAIL);
     outLength = static_cast<uint32_t>(part + last);
   }
 
  private:
-  CipherContext Start(bool encrypt) {
+  CipherContext Start(const platform::Libcrypto& lib, bool encrypt) {
     if (!m_hasKey) Fail(NTE_NO_KEY);
-    CipherContext ctx(EVP_CIPHER_CTX_new());
+    CipherContext ctx(lib.EVP_CIPHER_CTX_new(), CipherContextDeleter{&lib});
     if (!ctx) Fail(platform::kErrorNotEnoughMemory);
-    const EVP_CIPHER* cipher = m_mode == CRYPT_MODE_CBC ? EVP_des_ede_cbc() : EVP_des_ede_ecb();
+    const EVP_CIPHER* cipher = m_mode == CRYPT_MODE_CBC ? lib.desEdeCbc : lib.desEdeEcb;
     const unsigned char* iv = m_mode == CRYPT_MODE_CBC ? m_iv : nullptr;
-    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, m_key.data(), iv, encrypt ? 1 : 0) != 1)
+    if (lib.EVP_CipherInit_ex(ctx.get(), cipher, nullptr, m_key.data(), iv, encrypt ? 1 : 0) != 1)
       Fail(NTE_FAIL);
     return ctx;
   }

@@ -371,6 +371,9 @@ TEST_F(OperationTest, CheckCardFalseWaitsForTheCardToBeReinserted) {
 TEST_F(OperationTest, CancellingTheNoticeGivesReaderCancelled) {
   RemoveCard(0);
   StartHost({{{"dialog", "notice"}, {"cancel_after_ms", 300}}});
+  // A first call of an operation (here one refused at once) starts the host's input reader.
+  ASSERT_EQ(Call("Transact", {"01", "0002", kGenTac, kConfirm, "822", wrappedKey, false})["value"],
+            Code(RC_PCODE_LENGTH));
   const int threadsBefore = host->ThreadCount();
   json r = GenerateTac(true);
   EXPECT_EQ(r["value"], Code(RC_READER_CANCELLED)) << r.dump();

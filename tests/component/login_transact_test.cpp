@@ -81,6 +81,9 @@ TEST_F(OperationTest, LoginWithCheckCardWaitsForReinsertion) {
 
 TEST_F(OperationTest, CancellingTheReinsertPromptGivesReaderCancelled) {
   StartHost({{{"dialog", "reinsert"}, {"cancel_after_ms", 300}}});
+  // A first call of an operation (here one refused at once) starts the host's input reader.
+  ASSERT_EQ(Call("Transact", {"01", "0002", kGenTac, kConfirm, "822", wrappedKey, false})["value"],
+            Code(RC_PCODE_LENGTH));
   const int threadsBefore = host->ThreadCount();
   EXPECT_EQ(Call("Login", {wrappedKey, true})["value"], Code(RC_READER_CANCELLED));
   EXPECT_TRUE(CardCommands().empty());

@@ -54,13 +54,15 @@ HostProcess::HostProcess(const std::map<std::string, std::string>& env)
     : HostProcess(WithEnv(env)) {}
 
 HostProcess::HostProcess(const Launch& launch) {
+  // Close-on-exec: a pcscd or another program the test starts while the host runs must not
+  // inherit an end of the host's pipes, which would keep its input from ever ending.
   int toHost[2], fromHost[2];
-  if (pipe(toHost) != 0 || pipe(fromHost) != 0) {
+  if (pipe2(toHost, O_CLOEXEC) != 0 || pipe2(fromHost, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe failed";
     return;
   }
   char errorTemplate[] = "/tmp/kolvane-host-stderr-XXXXXX";
-  int errorFd = mkstemp(errorTemplate);
+  int errorFd = mkostemp(errorTemplate, O_CLOEXEC);
   if (errorFd < 0) {
     ADD_FAILURE() << "mkstemp failed";
     return;

@@ -31,6 +31,9 @@ struct Fault {
   bool pull = false;
   // Forgotten after it applied once.
   bool once = false;
+  // This many matching commands are carried out as usual before the fault applies (the second
+  // VERIFY of an operation, say).
+  size_t skip = 0;
 };
 
 }  // namespace kolvane::tools

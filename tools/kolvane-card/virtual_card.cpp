@@ -192,6 +192,10 @@ std::optional<Bytes> VirtualCard::Respond(const Bytes& apdu) {
   auto match = std::find_if(m_faults.begin(), m_faults.end(),
                             [&](const Fault& f) { return f.command.Matches(apdu); });
   if (match == m_faults.end()) return m_applet.Respond(apdu);
+  if (match->skip > 0) {
+    --match->skip;
+    return m_applet.Respond(apdu);
+  }
   Fault fault = *match;
   if (fault.once) m_faults.erase(match);
   if (fault.pull) return std::nullopt;

@@ -1,13 +1,13 @@
 #include "dialogs/qt/qt_dialog_runner.h"
 
-#include <xcb/xcb.h>
-
 #include <QApplication>
 #include <QPointer>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 #include "base/stoppable_thread.h"
@@ -17,27 +17,31 @@
 #include "dialogs/qt/fonts.h"
 #include "dialogs/qt/message_box.h"
 #include "dialogs/qt/pin_entry_window.h"
+#include "dialogs/qt/warm_up.h"
 #include "dialogs/random_source.h"
 
 namespace kolvane::dialogs {
 namespace {
 
-struct XcbDisconnect {
-  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+// Qt aborts the process when no platform plugin starts. On X the minimal plugin is named as the
+// fallback instead, so that an unreachable display shows as that plugin having started; Qt's own
+// notes about the failed connection are left out (the runner prints one of its own).
+struct PlatformChoice {
+  bool wantsX = false;
+  QByteArray argument;  // for -platform, empty when the environment's choice stands
 };
-using XcbConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
 
-// Qt aborts the process when its X connection fails, so try one first. The trial connection is
-// kept until Qt has its own: an X server that loses its last client resets, and refuses
-// connections meanwhile.
-bool DisplayReachable(std::string& why, XcbConnection& trial) {
+PlatformChoice ChoosePlatform() {
   QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (!platform.isEmpty() && !platform.startsWith("xcb")) return true;
-  trial.reset(xcb_connect(nullptr, nullptr));
-  bool ok = xcb_connection_has_error(trial.get()) == 0;
-  if (!ok)
-    why = "cannot open the X display '" + qEnvironmentVariable("DISPLAY").toStdString() + "'";
-  return ok;
+  if (!platform.isEmpty() && !platform.startsWith("xcb")) return {};
+  return {true, (platform.isEmpty() ? QByteArray("xcb") : platform) + ";minimal"};
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+void DropPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0) return;
+  if (g_previousHandler) g_previousHandler(type, context, text);
 }
 
 class QtDialogRunner : public DialogRunner {
@@ -96,6 +100,11 @@ class QtDialogRunner : public DialogRunner {
     });
   }
 
+  void Prepare() override {
+    std::lock_guard ask(m_askMutex);
+    if (!m_cancelled) StartGui(false);
+  }
+
   void CancelAll() override {
     m_cancelled = true;
     OnGui([this] {
@@ -109,7 +118,7 @@ class QtDialogRunner : public DialogRunner {
   template <class R, class Show>
   R Ask(R cancelled, Show show) {
     std::lock_guard ask(m_askMutex);
-    if (m_cancelled || !StartGui()) return cancelled;
+    if (m_cancelled || !StartGui(true)) return cancelled;
     std::promise<R> answer;
     auto finish = [&answer](R r) { answer.set_value(std::move(r)); };
     QMetaObject::invokeMethod(
@@ -149,8 +158,8 @@ class QtDialogRunner : public DialogRunner {
     }
   }
 
-  // Asking thread, under m_askMutex.
-  bool StartGui() {
+  // Asking thread, under m_askMutex; `note` prints why there are no dialogs.
+  bool StartGui(bool note) {
     if (!m_gui.Started()) {
       std::promise<bool> ready;
       auto started = ready.get_future();
@@ -161,28 +170,45 @@ class QtDialogRunner : public DialogRunner {
           base::StoppableThread([this, &ready](std::stop_token stop) { GuiThread(stop, ready); });
       m_available = started.get();
     }
-    if (!m_available)
+    if (!m_available && note)
       std::fprintf(stderr, "kolvane: no display for the dialogs: %s\n", m_why.c_str());
     return m_available;
   }
 
   void GuiThread(const std::stop_token& stop, std::promise<bool>& ready) {
-    XcbConnection trial;
-    if (!DisplayReachable(m_why, trial)) return ready.set_value(false);
+    const PlatformChoice choice = ChoosePlatform();
     static int argc = 1;
     static char name[] = "kolvane";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    trial.reset();
+    static char platformFlag[] = "-platform";
+    static QByteArray platform;
+    static char* argv[] = {name, nullptr, nullptr, nullptr};
+    if (!choice.argument.isEmpty()) {
+      platform = choice.argument;
+      argv[1] = platformFlag;
+      argv[2] = platform.data();
+      argc = 3;
+    }
+    g_previousHandler = qInstallMessageHandler(DropPlatformNotes);
+    std::optional<QApplication> app(std::in_place, argc, argv);
+    qInstallMessageHandler(g_previousHandler);
+    if (choice.wantsX && QGuiApplication::platformName() != QStringLiteral("xcb")) {
+      m_why = "cannot open the X display '" + qEnvironmentVariable("DISPLAY").toStdString() + "'";
+      // Gone before the asking thread goes on, which may end the process.
+      app.reset();
+      return ready.set_value(false);
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
-    m_app = &app;
+    m_app = &*app;
     // A stop request ends the event loop, whether it comes before the loop runs or during it.
     std::stop_callback quit(stop, [&app] {
       QMetaObject::invokeMethod(
-          &app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+          &*app, [] { QApplication::quit(); }, Qt::QueuedConnection);
     });
     ready.set_value(true);
+    // While the card steps run, so that the first dialog finds its fonts and picture ready.
+    QMetaObject::invokeMethod(
+        &*app, [] { WarmUp(); }, Qt::QueuedConnection);
     QApplication::exec();
     delete m_current;
     m_app = nullptr;
