@@ -2,7 +2,8 @@
 # not listed for the including file's layer (one that runs back up, or sideways) stops the
 # configuration, so the picture in the README stays the picture of the code.
 #
-# A file's layer, and an include's, is the longest folder below src/ that names a layer.
+# A file's layer, and an include's, is the longest folder below src/ that names a layer; so
+# platform/windows, the Windows forms of the platform's services, is part of platform.
 set(KOLVANE_LAYERS
   "base:"
   "platform:base"
@@ -14,6 +15,7 @@ set(KOLVANE_LAYERS
   "dialogs/qt:dialogs base platform"
   "cardholder:card dialogs base platform"
   "component:cardholder card security transaction dialogs base platform"
+  "com:component cardholder card security transaction dialogs base platform"
   "host:component cardholder card security transaction dialogs dialogs/scripted base platform"
 )
 

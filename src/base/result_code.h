@@ -26,10 +26,13 @@ inline constexpr ResultCode RC_PIN_CANCELLED = 0x8011000F;
 inline constexpr ResultCode RC_NOT_LOGIN_CARD = 0x80110010;
 inline constexpr ResultCode RC_NOT_LOGIN_SESSION = 0x80110011;
 
-// CryptoAPI codes that the OpenSSL layer reports where the platform's provider would.
+// CryptoAPI codes that the OpenSSL layer reports where the platform's provider would. Where the
+// system's headers came first, their own definitions (the same values) stand.
+#if !defined(NTE_BAD_DATA)
 inline constexpr ResultCode NTE_BAD_DATA = 0x80090005;
 inline constexpr ResultCode NTE_NO_KEY = 0x8009000D;
 inline constexpr ResultCode NTE_FAIL = 0x80090020;
+#endif
 
 // A failure raised inside an operation's sequence, caught once at the operation's end.
 struct ResultException {

@@ -5,11 +5,19 @@
 namespace kolvane::card {
 namespace {
 
+#if defined(_WIN32)
+// The 8-bit forms of the reader-list and connect functions.
+constexpr const char* kEntryNames[] = {
+    "SCardEstablishContext", "SCardReleaseContext", "SCardListReadersA", "SCardConnectA",
+    "SCardReconnect",        "SCardDisconnect",     "SCardTransmit",     "SCardFreeMemory",
+};
+#else
 // pcsc-lite names the reader-list and connect functions without the "A" of their 8-bit forms.
 constexpr const char* kEntryNames[] = {
     "SCardEstablishContext", "SCardReleaseContext", "SCardListReaders", "SCardConnect",
     "SCardReconnect",        "SCardDisconnect",     "SCardTransmit",    "SCardFreeMemory",
 };
+#endif
 
 template <typename Fn>
 Fn Resolve(const platform::DynamicLibrary& lib, const char* name) {

@@ -47,15 +47,16 @@ class PcscLibrary {
  private:
   PcscLibrary() = default;
 
-  using EstablishContextFn = LONG (*)(DWORD, LPCVOID, LPCVOID, LPSCARDCONTEXT);
-  using ReleaseContextFn = LONG (*)(SCARDCONTEXT);
-  using ListReadersFn = LONG (*)(SCARDCONTEXT, LPCSTR, LPSTR, LPDWORD);
-  using ConnectFn = LONG (*)(SCARDCONTEXT, LPCSTR, DWORD, DWORD, LPSCARDHANDLE, LPDWORD);
-  using ReconnectFn = LONG (*)(SCARDHANDLE, DWORD, DWORD, DWORD, LPDWORD);
-  using DisconnectFn = LONG (*)(SCARDHANDLE, DWORD);
-  using TransmitFn = LONG (*)(SCARDHANDLE, const SCARD_IO_REQUEST*, LPCBYTE, DWORD,
-                              SCARD_IO_REQUEST*, LPBYTE, LPDWORD);
-  using FreeMemoryFn = LONG (*)(SCARDCONTEXT, LPCVOID);
+  using EstablishContextFn = LONG(KOLVANE_PCSC_API*)(DWORD, LPCVOID, LPCVOID, LPSCARDCONTEXT);
+  using ReleaseContextFn = LONG(KOLVANE_PCSC_API*)(SCARDCONTEXT);
+  using ListReadersFn = LONG(KOLVANE_PCSC_API*)(SCARDCONTEXT, LPCSTR, LPSTR, LPDWORD);
+  using ConnectFn = LONG(KOLVANE_PCSC_API*)(SCARDCONTEXT, LPCSTR, DWORD, DWORD, LPSCARDHANDLE,
+                                            LPDWORD);
+  using ReconnectFn = LONG(KOLVANE_PCSC_API*)(SCARDHANDLE, DWORD, DWORD, DWORD, LPDWORD);
+  using DisconnectFn = LONG(KOLVANE_PCSC_API*)(SCARDHANDLE, DWORD);
+  using TransmitFn = LONG(KOLVANE_PCSC_API*)(SCARDHANDLE, const SCARD_IO_REQUEST*, LPCBYTE, DWORD,
+                                             SCARD_IO_REQUEST*, LPBYTE, LPDWORD);
+  using FreeMemoryFn = LONG(KOLVANE_PCSC_API*)(SCARDCONTEXT, LPCVOID);
 
   std::string m_path;
   std::unique_ptr<platform::DynamicLibrary> m_module;

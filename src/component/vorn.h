@@ -18,8 +18,11 @@
 namespace kolvane {
 
 using HRESULT = int32_t;
+#if !defined(S_OK)
+// Where the system's headers came first, their own S_OK and S_FALSE (the same values) stand.
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
+#endif
 
 // A BSTR argument: nullopt stands for an absent (null) string.
 using Bstr = std::optional<std::u16string>;

@@ -24,4 +24,8 @@ inline bool IsOrigin(std::string_view text) { return ParseOrigin(text).has_value
 // True when `origin` has the scheme, host and port of one of `allowed`.
 bool OriginAllowed(std::string_view origin, const std::vector<std::string>& allowed);
 
+// The origin "scheme://host[:port]" of an absolute URL: what precedes its path, query or
+// fragment. None when the URL has no authority, or one that is no origin (user info included).
+std::optional<std::string> OriginOfUrl(std::string_view url);
+
 }  // namespace kolvane::platform

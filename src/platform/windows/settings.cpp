@@ -1,0 +1,106 @@
+#include "platform/settings.h"
+
+#include <sstream>
+#include <string_view>
+
+#include "base/hex.h"
+#include "platform/origin.h"
+#include "platform/windows/system.h"
+#include "platform/windows/win32.h"
+
+namespace kolvane::platform {
+namespace {
+
+constexpr char kSettingsKey[] = "SOFTWARE\\Kolvane";
+// A value larger than this is no setting of ours.
+constexpr DWORD kMaxValueSize = 64 * 1024;
+
+// The key, closed when it goes.
+class RegistryKey {
+ public:
+  RegistryKey() = default;
+  ~RegistryKey() {
+    if (m_key) RegCloseKey(m_key);
+  }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+  HKEY* Out() { return &m_key; }
+  HKEY Get() const { return m_key; }
+
+ private:
+  HKEY m_key = nullptr;
+};
+
+void ReportMalformed(const char* name, const std::string& why) {
+  // Only the value's name and the kind of fault: never the value.
+  windows::DebugMessage(std::string("HKEY_LOCAL_MACHINE\\") + kSettingsKey + "\\" + name +
+                        ": treated as absent: " + why);
+}
+
+// A REG_SZ value into `out` (a buffer wiped by the caller: it may hold the master key). False
+// when the value is absent, or is no string (said as such).
+bool ReadString(HKEY key, const char* name, std::string& out) {
+  DWORD type = 0, size = 0;
+  LONG rc = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+  if (rc == ERROR_FILE_NOT_FOUND) return false;
+  if (rc == ERROR_SUCCESS && type == REG_SZ && size <= kMaxValueSize) {
+    out.assign(size, '\0');
+    rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out.data()), &size);
+    if (rc == ERROR_SUCCESS && type == REG_SZ) {
+      out.resize(std::min<size_t>(size, out.size()));
+      while (!out.empty() && out.back() == '\0') out.pop_back();
+      return true;
+    }
+  }
+  ReportMalformed(name, "not a string value");
+  return false;
+}
+
+}  // namespace
+
+std::string SettingsPath() { return std::string("HKEY_LOCAL_MACHINE\\") + kSettingsKey; }
+
+std::string DefaultPcscLibrary() { return windows::SystemPcscLibraryPath(); }
+
+bool LoadSettings(Settings& out, std::string& error) {
+  error.clear();
+  out = Settings{};
+  out.file = SettingsPath();
+  out.pcscLibrary = DefaultPcscLibrary();
+  out.codePage = windows::ThreadAnsiCodePage();
+
+  RegistryKey key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_QUERY_VALUE, key.Out()) !=
+      ERROR_SUCCESS)
+    return true;  // no key: every setting has its default (no master key, no origin)
+  out.fileFound = true;
+
+  std::string text;
+  if (ReadString(key.Get(), "MasterKey", text)) {
+    MasterKeyBytes bytes;
+    if (text.size() == 2 * bytes.size() && base::HexToBytes(text, bytes.data(), bytes.size()))
+      out.masterKey = bytes;
+    else
+      ReportMalformed("MasterKey", "not 32 hexadecimal digits");
+  }
+  base::Wipe(text);
+
+  if (ReadString(key.Get(), "AllowedOrigins", text)) {
+    std::istringstream words(text);
+    std::vector<std::string> origins;
+    std::string origin;
+    bool good = true;
+    for (int word = 1; good && words >> origin; ++word) {
+      good = IsOrigin(origin);
+      if (good)
+        origins.push_back(origin);
+      else
+        ReportMalformed("AllowedOrigins", "word " + std::to_string(word) +
+                                              " is not an origin (scheme://host[:port])");
+    }
+    if (good) out.allowedOrigins = std::move(origins);
+  }
+  return true;
+}
+
+}  // namespace kolvane::platform

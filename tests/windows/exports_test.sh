@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The DLL's export table and imports as objdump reads them: the four entry points at ordinals
+# 1 to 4 (objdump counts the table from 0 above the ordinal base 1), and nothing imported but
+# the system's own DLLs (the C++ runtime is linked in).
+set -euo pipefail
+dll=$1
+dump=$(i686-w64-mingw32-objdump -p "$dll")
+exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ { on = 1; next } on && NF == 0 { exit }
+               on { print }' <<<"$dump" | tr -s ' \t' ' ' | sed 's/^ //')
+want='[ 0] DllCanUnloadNow
+[ 1] DllGetClassObject
+[ 2] DllRegisterServer
+[ 3] DllUnregisterServer'
+if [ "$exports" != "$want" ]; then
+  echo "FAIL: exports:" >&2
+  printf '%s\n' "$exports" >&2
+  exit 1
+fi
+grep -q 'Ordinal Base 1' <<<"$dump" || { echo "FAIL: ordinal base is not 1" >&2; exit 1; }
+imports=$(grep 'DLL Name:' <<<"$dump" | awk '{ print tolower($3) }' | sort)
+allowed='advapi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll rpcrt4.dll user32.dll'
+for name in $imports; do
+  case " $allowed " in
+    *" $name "*) ;;
+    *) echo "FAIL: imports $name" >&2; exit 1 ;;
+  esac
+done
+echo "PASS exports: $(tr '\n' ' ' <<<"$imports")"
