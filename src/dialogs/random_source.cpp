@@ -1,6 +1,12 @@
 #include "dialogs/random_source.h"
 
+#if defined(_WIN32)
+// rand_s: the system's generator (RtlGenRandom), without <windows.h>.
+#define _CRT_RAND_S
+#include <stdlib.h>
+#else
 #include <sys/random.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -14,12 +20,19 @@ constexpr int kMaxWords = 64;
 constexpr int kMaxInterruptions = 16;
 
 bool ReadWord(uint32_t& word) {
+#if defined(_WIN32)
+  unsigned int value = 0;
+  if (rand_s(&value) != 0) return false;
+  word = value;
+  return true;
+#else
   for (int tries = 0; tries < kMaxInterruptions; ++tries) {
     ssize_t got = getrandom(&word, sizeof word, 0);
     if (got == static_cast<ssize_t>(sizeof word)) return true;
     if (got < 0 && errno != EINTR) return false;
   }
   return false;
+#endif
 }
 
 class SystemRandomSource : public RandomSource {
