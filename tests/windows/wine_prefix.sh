@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # wine_prefix.sh setup PREFIX [DLL...]: a fresh 32-bit prefix with each DLL in its system
-# directory. wine_prefix.sh cleanup PREFIX: ends the prefix's wineserver and what still runs.
+# directory and the dialogs' font faces mapped to an installed one. wine_prefix.sh cleanup PREFIX: ends the prefix's wineserver and what still runs.
 set -euo pipefail
 action=$1
 export WINEPREFIX=$2
@@ -13,6 +13,15 @@ case $action in
     WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="" wineboot -i
     wineserver -w
     for dll in "$@"; do cp "$dll" "$WINEPREFIX/drive_c/windows/system32/"; done
+    # The dialogs' fonts are not installed; AR PL UMing has the same Ming strokes.
+    for face in 細明體 新細明體 MingLiU PMingLiU; do
+      LC_ALL=C.UTF-8 DISPLAY="" wine reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+        /v "$face" /t REG_SZ /d "AR PL UMing TW" /f >/dev/null
+    done
+    # Wine draws the frames and captions itself, as the system would, with no window manager.
+    LC_ALL=C.UTF-8 DISPLAY="" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \
+      /t REG_SZ /d N /f >/dev/null
+    wineserver -w
     ;;
   cleanup)
     wineserver -k || true

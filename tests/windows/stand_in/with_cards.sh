@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# with_cards.sh --work DIR --cards N --readers TEMPLATE [--expect-log K REGEX COUNT]... -- CMD...
-# Runs CMD with KOLVANE_TEST_READERS set from TEMPLATE, whose @0, @1, ... become free loopback
-# ports, and with kolvane-card programs for the first N of them, each started with its card out
+# with_cards.sh --work DIR --cards N [--reader PAIR]... [--expect-log K REGEX COUNT]... -- CMD...
+# Runs CMD with KOLVANE_TEST_READERS set to the PAIRs joined by ";", where @0, @1, ... become
+# free loopback ports, and with kolvane-card programs for the first N of them, each started with its card out
 # and logging its APDUs to DIR/cardK.log. A line "@card K COMMAND" that CMD prints is given to
 # card K's program. Afterwards each --expect-log counts the lines of card K's log that match
 # REGEX. The exit status is CMD's, or 1 when a count differs.
@@ -13,7 +13,7 @@ while (($#)); do
   case $1 in
     --work) work=$2; shift 2 ;;
     --cards) cards=$2; shift 2 ;;
-    --readers) template=$2; shift 2 ;;
+    --reader) template+="${template:+;}$2"; shift 2 ;;
     --expect-log) expects+=("$2" "$3" "$4"); shift 4 ;;
     --) shift; break ;;
     *) echo "with_cards.sh: unknown argument $1" >&2; exit 2 ;;
