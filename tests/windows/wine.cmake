@@ -31,7 +31,7 @@ function(_kolvane_wine_test group name)
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED wine_${group}
     LABELS wine
-    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-${group};WINEARCH=win32;WINEDEBUG=-all;WINEDLLOVERRIDES=winscard=n;LC_ALL=C.UTF-8"
+    ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-${group};WINEARCH=win32;WINEDEBUG=-all;WINEDLLOVERRIDES=winscard=n;LOCPATH=${CMAKE_BINARY_DIR}/locale;LC_ALL=zh_TW.UTF-8"
     ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${KOLVANE_LINUX_BIN};DISPLAY=unset:")
 endfunction()
 

@@ -318,6 +318,7 @@ std::string NameOf(ControlClass cls) {
 
 // Each template resource holds exactly what the dialogs' model says.
 int Templates() {
+  Expect(GetACP() == 950, "the tests run on code page 950, as the cardholders' systems do");
   for (const DialogTemplate* t : {&ReaderSelectTemplate(), &PinEntryTemplate(),
                                   &AccountConfirmTemplate(), &CardPromptTemplate()}) {
     const std::string name = "template " + std::to_string(t->id);
