@@ -3,52 +3,29 @@
 // it what a user would (keys, clicks), then checks what it shows and what the ask returned.
 #include <windows.h>
 
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "check_support.h"
 #include "dialogs/color_label.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/pin_entry.h"
 #include "dialogs/win32/wide_text.h"
 #include "dialogs/win32/win32_dialog_runner.h"
+#include "resource_template.h"
+#include "screen_capture.h"
 
 namespace {
 
 using namespace kolvane::dialogs;
+using namespace kolvane::dialogs::check;
 using win32::Utf8;
 
-constexpr int kWaitMs = 10000;
-constexpr int kPollMs = 20;
 constexpr int kLabelId = 0xFFFF;
 // The keypad's layout in these tests: the key dealt i-th carries kLayout[i].
 constexpr unsigned kLayout[10] = {7, 3, 0, 9, 1, 8, 2, 6, 4, 5};
-
-void Say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::printf("\n");
-  std::fflush(stdout);
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-  Say("FAIL: %s", what.c_str());
-  std::exit(1);
-}
-
-void Expect(bool ok, const std::string& what) {
-  if (!ok) Fail(what);
-  Say("ok: %s", what.c_str());
-}
 
 // Deals kLayout: each draw is a digit not dealt yet.
 class LayoutSource : public RandomSource {
@@ -58,89 +35,6 @@ class LayoutSource : public RandomSource {
  private:
   size_t m_next = 0;
 };
-
-std::string Text(HWND hwnd) {
-  wchar_t text[512];
-  int n = GetWindowTextW(hwnd, text, 512);
-  return Utf8(std::wstring_view(text, static_cast<size_t>(n)));
-}
-
-std::string ClassOf(HWND hwnd) {
-  wchar_t cls[64];
-  int n = GetClassNameW(hwnd, cls, 64);
-  return Utf8(std::wstring_view(cls, static_cast<size_t>(n)));
-}
-
-// Polls `ready` until it holds; fails after kWaitMs.
-void WaitUntil(const std::function<bool()>& ready, const std::string& what) {
-  for (int waited = 0; !ready(); waited += kPollMs) {
-    if (waited > kWaitMs) Fail("waited in vain: " + what);
-    Sleep(kPollMs);
-  }
-}
-
-struct Find {
-  DWORD thread;
-  std::string caption;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK Visit(HWND hwnd, LPARAM p) {
-  auto& f = *reinterpret_cast<Find*>(p);
-  if (IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770" &&
-      (f.caption.empty() || Text(hwnd) == f.caption)) {
-    f.found = hwnd;
-  }
-  return TRUE;
-}
-
-// A visible dialog-class window of `thread`, with `caption` when one is given.
-HWND WaitForDialog(DWORD thread, const std::string& caption = {}) {
-  Find find{thread, caption};
-  WaitUntil(
-      [&] {
-        find.found = nullptr;
-        EnumThreadWindows(find.thread, &Visit, reinterpret_cast<LPARAM>(&find));
-        return find.found != nullptr;
-      },
-      "a dialog" + (caption.empty() ? std::string() : " captioned " + caption));
-  return find.found;
-}
-
-HWND Focus(DWORD thread) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  GetGUIThreadInfo(thread, &info);
-  return info.hwndFocus;
-}
-
-// A key as the keyboard gives it, through the dialog's message loop.
-void PressKey(DWORD thread, WPARAM key) {
-  HWND target = Focus(thread);
-  PostMessageW(target, WM_KEYDOWN, key, 1);
-  PostMessageW(target, WM_KEYUP, key, 0xC0000001);
-}
-
-// Runs `drive` on a thread of its own while `ask` shows the dialog on this one.
-template <class Ask>
-auto WithDriver(const std::function<void(DWORD)>& drive, Ask ask) {
-  const DWORD thread = GetCurrentThreadId();
-  std::thread driver([&] { drive(thread); });
-  auto result = ask();
-  driver.join();
-  return result;
-}
-
-// The child `id` (16 bits, as templates hold it) that is shown or hidden as `visible` says: the
-// hidden placeholder and the prompt label have the same id.
-HWND Control(HWND dialog, int id, bool visible) {
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (GetDlgCtrlID(child) == (id & 0xFFFF) && (IsWindowVisible(child) != FALSE) == visible) {
-      return child;
-    }
-  }
-  return nullptr;
-}
 
 // The frame, and every control as the template says, from the resources built in.
 void CheckFrame(HWND dialog, const DialogTemplate& t, const std::string& label) {
@@ -192,114 +86,6 @@ std::string BlockHex(const PinBlock& block) {
     hex += byte;
   }
   return hex;
-}
-
-// The dialog template resource as the module holds it (DLGTEMPLATE and its items).
-struct ResourceControl {
-  int id;
-  std::string className;  // the system's name for a class given by its atom
-  std::string text;
-  int x, y, cx, cy;
-  uint32_t style;
-};
-struct ResourceDialog {
-  uint32_t style;
-  int cx, cy, pointSize;
-  std::string font;
-  std::vector<ResourceControl> controls;
-};
-
-class TemplateReader {
- public:
-  explicit TemplateReader(const BYTE* p) : m_p(p), m_start(p) {}
-  uint16_t Word() {
-    uint16_t w;
-    std::memcpy(&w, m_p, 2);
-    m_p += 2;
-    return w;
-  }
-  uint32_t Dword() {
-    uint32_t d = Word();
-    return d | static_cast<uint32_t>(Word()) << 16;
-  }
-  std::string String() {
-    std::wstring text;
-    for (uint16_t w = Word(); w != 0; w = Word()) text += static_cast<wchar_t>(w);
-    return Utf8(text);
-  }
-  // A string, or 0xFFFF and an ordinal (returned negated).
-  int OrdinalOr(std::string& text) {
-    uint16_t first;
-    std::memcpy(&first, m_p, 2);
-    if (first == 0xFFFF) {
-      Word();
-      return -static_cast<int>(Word());
-    }
-    text = String();
-    return 0;
-  }
-  void AlignDword() {
-    while ((m_p - m_start) % 4) ++m_p;
-  }
-  void Skip(size_t n) { m_p += n; }
-
- private:
-  const BYTE* m_p;
-  const BYTE* m_start;
-};
-
-std::string AtomClass(int atom) {
-  switch (atom) {
-    case 0x80:
-      return "Button";
-    case 0x81:
-      return "Edit";
-    case 0x82:
-      return "Static";
-    case 0x85:
-      return "ComboBox";
-  }
-  return "atom " + std::to_string(atom);
-}
-
-ResourceDialog LoadTemplate(int id) {
-  HMODULE module = GetModuleHandleW(nullptr);
-  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5));  // RT_DIALOG
-  Expect(found != nullptr, "template " + std::to_string(id) + " is a resource of the module");
-  TemplateReader r(static_cast<const BYTE*>(LockResource(LoadResource(module, found))));
-  ResourceDialog d{};
-  d.style = r.Dword();
-  r.Dword();  // extended style
-  const int count = r.Word();
-  r.Word();
-  r.Word();
-  d.cx = r.Word();
-  d.cy = r.Word();
-  std::string ignored;
-  r.OrdinalOr(ignored);  // menu
-  r.OrdinalOr(ignored);  // class
-  r.String();            // caption
-  if (d.style & DS_SETFONT) {
-    d.pointSize = r.Word();
-    d.font = r.String();
-  }
-  for (int i = 0; i < count; ++i) {
-    r.AlignDword();
-    ResourceControl c{};
-    c.style = r.Dword();
-    r.Dword();
-    c.x = static_cast<int16_t>(r.Word());
-    c.y = static_cast<int16_t>(r.Word());
-    c.cx = static_cast<int16_t>(r.Word());
-    c.cy = static_cast<int16_t>(r.Word());
-    c.id = static_cast<int16_t>(r.Word());
-    const int atom = -r.OrdinalOr(c.className);
-    if (atom) c.className = AtomClass(atom);
-    r.OrdinalOr(c.text);
-    r.Skip(r.Word());
-    d.controls.push_back(c);
-  }
-  return d;
 }
 
 std::string NameOf(ControlClass cls) {
@@ -381,6 +167,18 @@ int Reader() {
         return runner->ChooseReader({"Reader B", "Reader A"});
       });
   Expect(!chosen, "Escape chooses none");
+  chosen = WithDriver(
+      [](DWORD thread) {
+        HWND dialog = WaitForDialog(thread);
+        HWND cancel = GetDlgItem(dialog, IDCANCEL);
+        PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cancel), TRUE);
+        WaitUntil([&] { return Focus(thread) == cancel; }, "the focus on Cancel");
+        PressKey(thread, VK_RETURN);
+      },
+      [&] {
+        return runner->ChooseReader({"Reader B", "Reader A"});
+      });
+  Expect(!chosen, "Enter presses the focused button, here Cancel");
   return 0;
 }
 
@@ -578,35 +376,59 @@ int CancelAll() {
   return 0;
 }
 
-// The window as the screen shows it, as a 24-bit BMP.
-void Capture(HWND window, const std::string& path) {
-  RedrawWindow(window, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Sleep(300);  // for the X server to show what was drawn; no result depends on it
+// What the dialogs paint: bitmap 201 tiled from the client area's corner, and the prompt in its
+// colour over it, with no background of its own.
+void CheckPaint(HWND dialog, uint32_t colorRef, const std::string& name) {
+  constexpr uint32_t kRule = 0xBDD63A;  // row 21 of the picture: 189, 214, 58
+  constexpr uint32_t kWhite = 0xFFFFFF;
+  constexpr uint32_t kOrange = 0xFF6600;
+  ScreenCapture shot(dialog);
+  Expect(shot.Pixel(shot.Width() / 2, 21) == kRule, name + ": the band's rule runs along the top");
+  if (shot.Height() > 300) {
+    // Along the left edge, where no control is.
+    int differing = 0;
+    for (int y = 300; y < shot.Height(); ++y)
+      differing += shot.Pixel(2, y) != shot.Pixel(2, y - 300);
+    Expect(differing == 0, name + ": the picture starts again 300 pixels lower, tiled");
+  }
+  HWND label = Control(dialog, kLabelId, true);
   RECT r;
-  GetWindowRect(window, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const DWORD stride = static_cast<DWORD>((w * 3 + 3) & ~3);
-  BITMAPFILEHEADER file{0x4D42, 0, 0, 0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-  file.bfSize = file.bfOffBits + stride * static_cast<DWORD>(h);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&file), sizeof file);
-  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  out.write(static_cast<const char*>(bits), stride * static_cast<DWORD>(h));
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  Expect(out.good(), "captured " + path);
+  GetWindowRect(label, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  const Rgb rgb = ColorRefToRgb(colorRef);
+  const uint32_t color = static_cast<uint32_t>(rgb.r) << 16 | rgb.g << 8 | rgb.b;
+  Expect(shot.Count(r, color) > 0, name + ": the prompt is drawn in " + ColorRefToHex(colorRef));
+  if (color != kOrange) Expect(shot.Count(r, kOrange) == 0, name + ": and in no other colour");
+  Expect(shot.Pixel(r.right - 1, r.bottom - 1) == kWhite,
+         name + ": the picture shows through the label around its text");
+}
+
+int Paint() {
+  auto runner = Runner();
+  auto check = [](uint32_t color, const std::string& name) {
+    return [=](DWORD thread) {
+      HWND dialog = WaitForDialog(thread);
+      CheckPaint(dialog, color, name);
+      PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    };
+  };
+  WithDriver(check(kPromptColor, "reader selection"), [&] {
+    return runner->ChooseReader({"Reader A", "Reader B"});
+  });
+  PinBlock block;
+  WithDriver(check(kPromptColor, "PIN entry"), [&] { return runner->EnterPin("", block); });
+  WithDriver(check(0x00FF0000, "account confirmation"), [&] {
+    return runner->ConfirmTransaction({{"2222", "1111"}, "<table></table>", 0x00FF0000});
+  });
+  PromptControl prompt;
+  WithDriver(check(kPromptColor, "re-insert prompt"), [&] {
+    return runner->RunCardPrompt({CardPromptKind::Reinsert, ""}, prompt);
+  });
+  return 0;
+}
+
+void Save(HWND window, const std::string& path) {
+  Expect(ScreenCapture(window, ScreenCapture::Area::Window).SaveBmp(path), "saved " + path);
 }
 
 int Screenshots(const std::string& folder) {
@@ -614,7 +436,7 @@ int Screenshots(const std::string& folder) {
   auto shoot = [&](const std::string& name, const std::string& caption = {}) {
     return [=](DWORD thread) {
       HWND dialog = WaitForDialog(thread, caption);
-      Capture(dialog, folder + "\\" + name + ".bmp");
+      Save(dialog, folder + "\\" + name + ".bmp");
       PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     };
   };
@@ -626,7 +448,7 @@ int Screenshots(const std::string& folder) {
       [&](DWORD thread) {
         HWND dialog = WaitForDialog(thread);
         Type(dialog, "123");
-        Capture(dialog, folder + "\\pin-entry.bmp");
+        Save(dialog, folder + "\\pin-entry.bmp");
         PressKey(thread, VK_RETURN);
         shoot("pin-warning", std::string(kPinWarningCaption))(thread);
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -655,6 +477,7 @@ int Screenshots(const std::string& folder) {
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
   if (scenario == "templates") return Templates();
+  if (scenario == "paint") return Paint();
   if (scenario == "reader") return Reader();
   if (scenario == "pin") return Pin();
   if (scenario == "account") return Account();
