@@ -376,6 +376,78 @@ int CancelAll() {
   return 0;
 }
 
+// The center of `window` on the screen.
+POINT Center(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Asks the test's driver to act on the X display; this program then waits for the effect.
+void Xdotool(const std::string& args) { Say("@xdotool %s", args.c_str()); }
+
+void ClickOn(HWND window) {
+  POINT p = Center(window);
+  Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+}
+
+// The real mouse and keyboard of the X display, through Wine, into the dialogs.
+int Typed() {
+  auto runner = Runner();
+  PinBlock block;
+  bool ok = WithDriver(
+      [](DWORD thread) {
+        HWND dialog = WaitForDialog(thread);
+        HWND edit = GetDlgItem(dialog, kIdPinEdit);
+        ClickOn(edit);
+        Xdotool("type --delay 30 12a-3");
+        WaitUntil([&] { return EditLength(dialog) == 3; }, "three digits typed");
+        ClickOn(KeyFor(dialog, 4));
+        WaitUntil([&] { return EditLength(dialog) == 4; }, "a click on the key carrying 4");
+        WaitUntil([&] { return Focus(thread) == edit; }, "the focus back on the edit");
+        Xdotool("type --delay 30 59");
+        WaitUntil([&] { return EditLength(dialog) == 6; }, "two more digits");
+        Xdotool("key BackSpace");
+        WaitUntil([&] { return EditLength(dialog) == 5; }, "Backspace to drop the last");
+        Xdotool("type 6");
+        WaitUntil([&] { return EditLength(dialog) == 6; }, "the sixth digit");
+        Xdotool("key Return");
+      },
+      [&] { return runner->EnterPin("", block); });
+  Expect(ok && BlockHex(block) == "123456FFFFFFFFFF", "the typed and clicked PIN is accepted");
+
+  auto chosen = WithDriver(
+      [](DWORD thread) {
+        HWND dialog = WaitForDialog(thread);
+        HWND list = GetDlgItem(dialog, kIdList);
+        WaitUntil([&] { return Focus(thread) == list; }, "the focus on the reader list");
+        Xdotool("key Down");
+        WaitUntil([&] { return SendMessageW(list, CB_GETCURSEL, 0, 0) == 1; },
+                  "Down to select the second reader");
+        Xdotool("key Return");
+      },
+      [&] {
+        return runner->ChooseReader({"Reader B", "Reader A"});
+      });
+  Expect(chosen == 0u, "Down and Enter choose the reader that sorts second");
+
+  PromptControl prompt;
+  DialogEnd end = WithDriver(
+      [](DWORD thread) {
+        HWND dialog = WaitForDialog(thread);
+        ClickOn(dialog);
+        Xdotool("key Tab");
+        WaitUntil([&] { return Focus(thread) == GetDlgItem(dialog, IDCANCEL); },
+                  "Tab to reach Cancel");
+        Xdotool("key space");
+      },
+      [&] {
+        return runner->RunCardPrompt({CardPromptKind::Reinsert, ""}, prompt);
+      });
+  Expect(end == DialogEnd::Cancel, "Space on Cancel cancels the prompt");
+  return 0;
+}
+
 // What the dialogs paint: bitmap 201 tiled from the client area's corner, and the prompt in its
 // colour over it, with no background of its own.
 void CheckPaint(HWND dialog, uint32_t colorRef, const std::string& name) {
@@ -478,6 +550,7 @@ int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
   if (scenario == "templates") return Templates();
   if (scenario == "paint") return Paint();
+  if (scenario == "typed") return Typed();
   if (scenario == "reader") return Reader();
   if (scenario == "pin") return Pin();
   if (scenario == "account") return Account();
