@@ -13,6 +13,7 @@ set(KOLVANE_LAYERS
   "dialogs:base platform"
   "dialogs/scripted:dialogs base platform"
   "dialogs/qt:dialogs base platform"
+  "dialogs/win32:dialogs base platform"
   "cardholder:card dialogs base platform"
   "component:cardholder card security transaction dialogs base platform"
   "com:component cardholder card security transaction dialogs base platform"
