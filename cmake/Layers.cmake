@@ -16,7 +16,7 @@ set(KOLVANE_LAYERS
   "dialogs/win32:dialogs base platform"
   "cardholder:card dialogs base platform"
   "component:cardholder card security transaction dialogs base platform"
-  "com:component cardholder card security transaction dialogs base platform"
+  "com:component cardholder card security transaction dialogs dialogs/win32 dialogs/scripted base platform"
   "host:component cardholder card security transaction dialogs dialogs/scripted base platform"
 )
 

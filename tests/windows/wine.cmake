@@ -13,9 +13,12 @@ endif()
 set(_wine_scripts ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 
 function(_kolvane_wine_prefix group)
-  if(TEST wine_${group}_setup)
+  # Once for the whole build: tests of one group in several folders share its prefix.
+  get_property(made GLOBAL PROPERTY kolvane_wine_groups)
+  if(group IN_LIST made)
     return()
   endif()
+  set_property(GLOBAL APPEND PROPERTY kolvane_wine_groups ${group})
   set(prefix ${CMAKE_BINARY_DIR}/wine-${group})
   add_test(NAME wine_${group}_setup
     COMMAND ${_wine_scripts}/wine_prefix.sh setup ${prefix}

@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# operation_test.sh SCENARIO DLL WORK: the card operations of Kolvane.DLL under Wine, called by
+# page_calls.js under cscript against kolvane-card in a reader of the stand-in winscard.dll, with
+# the dialogs answered by the scripted runner from the scenario's steps. The session key is
+# wrapped under the test master key set in HKLM\SOFTWARE\Kolvane; the results are decrypted with
+# the Linux build's `kolvane decrypt` and held to the card's own answer in its APDU log.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+scenario=$1 dll=$2 work=$3
+master=00112233445566778899AABBCCDDEEFF
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+failures=0
+fail() {
+  echo "FAIL $scenario: $*" >&2
+  failures=$((failures + 1))
+}
+expect() {  # expect WHAT GOT WANT
+  if [ "$2" != "$3" ]; then fail "$1: got [$2], want [$3]"; fi
+}
+
+# The page's side, run by with_cards.sh (--page SWAP WORK FAULT CALL...): the card's fault, if
+# any, while it is still out; cscript; and with SWAP "swap" the cardholder who takes the card out
+# and puts it back until the dialog log shows that the prompt or notice saw it back.
+if [ "$scenario" = --page ]; then
+  swap=$2 fault=$4
+  shift 4
+  if [ -n "$fault" ]; then echo "@card 0 $fault"; fi
+  wine cscript //nologo "$(winpath "$here/page_calls.js")" "$@" 2>&1 | sed -u 's/\r$//' |
+    tee "$work/page.out" &
+  page=$!
+  if [ "$swap" = swap ]; then
+    until grep -q '^WARM' "$work/page.out" 2>/dev/null; do sleep 0.1; done
+    sleep 2
+    while kill -0 "$page" 2>/dev/null && ! grep -qE '"dialog":"(reinsert|notice)"' \
+      "$work/dialogs.log" 2>/dev/null; do
+      echo "@card 0 remove"
+      sleep 0.3
+      echo "@card 0 insert"
+      for _ in $(seq 20); do
+        grep -qE '"dialog":"(reinsert|notice)"' "$work/dialogs.log" 2>/dev/null && break
+        sleep 0.05
+      done
+    done
+  fi
+  wait "$page"
+  exit
+fi
+
+pin='{"dialog": "pin", "digits": "123456"}'
+confirm='{"dialog": "confirm"}'
+swap=no fault="" calls=() codes=()
+case $scenario in
+  generate-tac)
+    steps="$pin, $confirm, $pin"
+    calls=(GenerateTAC:true) codes=(00000000)
+    ;;
+  login-transact)
+    steps="$pin, $confirm, $pin"
+    # The session is over after Transact: a second one fails at its first card command.
+    calls=(Login:false Transact:false Transact:false) codes=(00000000 00000000 80100003)
+    ;;
+  pin-refused)
+    steps='{"dialog": "pin", "digits": "654321"}, {"dialog": "message"}'
+    calls=(GenerateTAC:true) codes=(80110008)
+    ;;
+  pin-cancelled)
+    steps='{"dialog": "pin", "cancel": true}'
+    calls=(Login:false) codes=(8011000F)
+    ;;
+  card-pulled-at-verify)
+    steps="$pin, {\"dialog\": \"message\"}"
+    fault="pull-on verify once"
+    calls=(GenerateTAC:true) codes=(80110008)
+    ;;
+  reinsert)
+    steps="{\"dialog\": \"reinsert\"}, $pin"
+    swap=swap calls=(Login:true) codes=(00000000)
+    ;;
+  reinsert-cancelled)
+    steps='{"dialog": "reinsert", "cancel_after_ms": 300}'
+    calls=(Login:true) codes=(80110006)
+    ;;
+  notice)
+    steps="{\"dialog\": \"notice\"}, $pin, $confirm, $pin"
+    swap=swap calls=(GenerateTAC:false) codes=(00000000)
+    ;;
+  *)
+    echo "operation_test.sh: unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+
+rm -rf "$work"
+mkdir -p "$work"
+printf '{"steps": [%s]}\n' "$steps" >"$work/steps.json"
+export KOLVANE_TEST_UI=$(winpath "$work/steps.json") KOLVANE_TEST_UI_LOG=$(winpath "$work/dialogs.log")
+wine regsvr32 /s "$(winpath "$dll")"
+wine reg add 'HKLM\SOFTWARE\Kolvane' /v MasterKey /d "$master" /f >/dev/null
+session=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n' | tr a-f A-F)
+KOLVANE_WRAPPED_KEY=$(kolvane key wrap --master "$master" "$session")
+export KOLVANE_WRAPPED_KEY
+
+"$here/../stand_in/with_cards.sh" --work "$work/cards" --cards 1 --reader "Virtual PCD 00 00=@0" \
+  -- "$0" --page "$swap" "$work" "$fault" "${calls[@]}" >/dev/null || true
+cat "$work/page.out"
+[ "$(tail -n 1 "$work/page.out")" = "PASS page_calls.js" ] || fail "page_calls.js did not pass"
+
+# One CALL line per call, with its code.
+mapfile -t got < <(sed -n 's/^CALL [A-Za-z]* //p' "$work/page.out")
+expect "result codes" "${got[*]}" "${codes[*]}"
+property() {  # property NAME [CALL]: the value after the CALL-th call (the last by default)
+  awk -v name="$1" -v call="${2:-0}" '
+    /^CALL / { n++ }
+    $1 == "PROPERTY" && $2 == name && (call == 0 || n == call) { v = substr($0, length(name) + 11) }
+    END { print v }' "$work/page.out"
+}
+commands() { sed 's/ -> .*//' "$work/cards/card0.log"; }
+dialogs() { tr -d '\r' <"$work/dialogs.log"; }
+
+# The transaction of page_calls.js on kolvane-card's default card: the issuer bank is the
+# destination bank, so PCode is the first processing code; the first account is chosen.
+input_hex() {
+  printf '%s' "00018220001234567890100000" | od -An -tx1 | tr -d '\n' | tr a-f A-F |
+    sed 's/^ //; s/$/ 00 00 00 00 00 00/'
+}
+select_app="00 A4 04 00 08 A0 00 00 01 72 95 00 01 00"
+verify="00 20 00 10 08 ****"
+read_account="00 A4 02 00 02 10 01
+00 B2 01 05 BB"
+tac="00 E2 10 80 20 $(input_hex) 00"
+
+# TrancNo, TAC and TACMAC decrypt to the card's serial number and TAC (its last answer: length,
+# serial number, one byte, length, TAC, status word).
+check_results() {
+  local answer serial card_tac l1
+  read -ra answer <<<"$(grep '^00 E2 ' "$work/cards/card0.log" | tail -n 1 | sed 's/.* -> //')"
+  if [ "${#answer[@]}" -lt 4 ]; then
+    fail "no TAC answer in the card's log"
+    return
+  fi
+  l1=$((16#${answer[0]}))
+  serial=$(printf '%s' "${answer[@]:1:l1}")
+  card_tac=$(printf '%s' "${answer[@]:l1+3:$((16#${answer[l1 + 2]}))}")
+  expect "TrancNo decrypted" \
+    "$(kolvane decrypt --session "$session" --cbc --master "$master" "$(property TrancNo)")" "$serial"
+  expect "TAC decrypted" \
+    "$(kolvane decrypt --session "$session" --cbc --master "$master" "$(property TAC)")" "$card_tac"
+  expect "TACMAC decrypted" \
+    "$(kolvane decrypt --session "$session" --ecb "$(property TACMAC)")" "$card_tac"
+  expect PCode "$(property PCode)" 0001
+  expect OutAxno "$(property OutAxno)" 8220001234567890
+}
+
+case $scenario in
+  generate-tac)
+    expect "card commands" "$(commands)" "$select_app
+$verify
+$read_account
+$verify
+$tac"
+    check_results
+    expect Issuer "$(property Issuer)" 82200000
+    expect Comment "$(property Comment)" 12345678
+    expect "dialogs" "$(dialogs | grep -o '"dialog":"[a-z]*"' | tr '\n' ' ')" \
+      '"dialog":"pin" "dialog":"confirm" "dialog":"pin" '
+    expect "PIN prompts" "$(dialogs | grep '"dialog":"pin"' | grep -o '"prompt":"[^"]*"')" \
+      '"prompt":"請輸入晶片金融卡密碼:"
+"prompt":"請再次輸入晶片金融卡密碼:"'
+    dialogs | grep -q '"digits"' && fail "the dialog log holds the PIN"
+    dialogs | grep '"dialog":"confirm"' | grep -q '"accounts":\["8220001234567890","8220009876543210"\]' ||
+      fail "the confirmation lists the card's accounts"
+    dialogs | grep '"dialog":"confirm"' | grep -q '1,000.00' || fail "the page shows the amount"
+    ;;
+  login-transact)
+    # Login leaves no transaction data.
+    expect "Issuer after Login" "$(property Issuer 1)" 00000
+    expect "TAC after Login" "$(property TAC 1)" ""
+    # Login: the application, the PIN, the record. Transact: the record again to know the card,
+    # the account data, then the application, the PIN and the TAC. The second Transact's card
+    # check never reaches the card.
+    expect "card commands" "$(commands)" "$select_app
+$verify
+$read_account
+$read_account
+$read_account
+$select_app
+$verify
+$tac"
+    # The last Transact failed before any property: they keep Transact's values.
+    check_results
+    expect "PIN prompts" "$(dialogs | grep '"dialog":"pin"' | grep -o '"prompt":"[^"]*"')" \
+      '"prompt":"請輸入晶片金融卡密碼:"
+"prompt":"請再次輸入晶片金融卡密碼:"'
+    ;;
+  pin-refused)
+    dialogs | grep '"dialog":"message"' | grep -qF '"text":"晶片金融卡密碼驗證失敗             "' ||
+      fail "the warning box says the PIN was refused"
+    dialogs | grep '"dialog":"message"' | grep -qF '"caption":"使用者注意","dialog":"message","icon":"warning"' ||
+      fail "the box has its caption and warning icon"
+    expect "card commands" "$(commands)" "$select_app
+$verify"
+    expect Issuer "$(property Issuer)" 00000
+    ;;
+  pin-cancelled)
+    expect "card commands" "$(commands)" "$select_app"
+    expect "dialogs" "$(dialogs | grep -c '"result":"cancel"')" 1
+    ;;
+  card-pulled-at-verify)
+    # The system's own text for the removed card, not the refusal's: a line of its message
+    # table, or (Wine's table has no PC/SC texts) the component's text for a code it has none for.
+    text=$(dialogs | grep '"dialog":"message"' | sed 's/.*"text":"\([^"]*\)".*/\1/')
+    [[ $text == *'\r\n' || $text == "Unknown error: 80100069" ]] ||
+      fail "the box shows the system text for SCARD_W_REMOVED_CARD, got [$text]"
+    expect "card commands" "$(sed 's/ -> .*//' "$work/cards/card0.log" | tail -n 1)" "$verify"
+    ;;
+  reinsert)
+    expect "prompt" "$(dialogs | grep '"dialog":"reinsert"' | grep -o '"prompt":"[^"]*","result":"[a-z]*"')" \
+      '"prompt":"為加強網路交易安全，請重新插入晶片金融卡","result":"ok"'
+    expect "card commands" "$(commands)" "$select_app
+$verify
+$read_account"
+    ;;
+  reinsert-cancelled)
+    [ -s "$work/cards/card0.log" ] && fail "card commands were sent: $(commands)"
+    expect "prompt" "$(dialogs | grep -o '"prompt":"[^"]*","result":"[a-z]*"')" \
+      '"prompt":"為加強網路交易安全，請重新插入晶片金融卡","result":"cancel"'
+    ;;
+  notice)
+    expect "notice" "$(dialogs | grep '"dialog":"notice"' | grep -o '"prompt":"[^"]*","result":"[a-z]*"')" \
+      '"prompt":"為加強網路交易安全，請您重新插入晶片金融卡","result":"ok"'
+    check_results
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- dialogs"
+  cat "$work/dialogs.log" 2>/dev/null || true
+  echo "--- card"
+  cat "$work/cards/card0.log" 2>/dev/null || true
+  exit 1
+fi
+echo "PASS $scenario"
