@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# operation_test.sh SCENARIO DLL WORK: the card operations of Kolvane.DLL under Wine, called by
-# page_calls.js under cscript against kolvane-card in a reader of the stand-in winscard.dll, with
-# the dialogs answered by the scripted runner from the scenario's steps. The session key is
-# wrapped under the test master key set in HKLM\SOFTWARE\Kolvane; the results are decrypted with
-# the Linux build's `kolvane decrypt` and held to the card's own answer in its APDU log.
+# operation_test.sh SCENARIO DLL WORK [DIALOG_DRIVER]: the card operations of Kolvane.DLL under
+# Wine, called by page_calls.js under cscript against kolvane-card in a reader of the stand-in
+# winscard.dll, with the dialogs answered by the scripted runner from the scenario's steps, or
+# (the win32-* scenarios, on a display) the Win32 dialogs answered by DIALOG_DRIVER. The session
+# key is wrapped under the test master key set in HKLM\SOFTWARE\Kolvane; the results are
+# decrypted with the Linux build's `kolvane decrypt` and held to the card's own answer in its
+# APDU log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-scenario=$1 dll=$2 work=$3
+scenario=$1 dll=$2 work=$3 driver=${4:-}
 master=00112233445566778899AABBCCDDEEFF
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -26,6 +28,11 @@ if [ "$scenario" = --page ]; then
   swap=$2 fault=$4
   shift 4
   if [ -n "$fault" ]; then echo "@card 0 $fault"; fi
+  if [ -n "${KOLVANE_DIALOG_DRIVER:-}" ]; then
+    # shellcheck disable=SC2086 # the steps are words
+    wine "$KOLVANE_DIALOG_DRIVER" $KOLVANE_DRIVER_STEPS 2>&1 | sed -u 's/\r$//' |
+      tee "$work/driver.out" &
+  fi
   wine cscript //nologo "$(winpath "$here/page_calls.js")" "$@" 2>&1 | sed -u 's/\r$//' |
     tee "$work/page.out" &
   page=$!
@@ -44,12 +51,14 @@ if [ "$scenario" = --page ]; then
     done
   fi
   wait "$page"
-  exit
+  status=$?
+  wait
+  exit "$status"
 fi
 
 pin='{"dialog": "pin", "digits": "123456"}'
 confirm='{"dialog": "confirm"}'
-swap=no fault="" calls=() codes=()
+swap=no fault="" win32="" steps="" calls=() codes=()
 case $scenario in
   generate-tac)
     steps="$pin, $confirm, $pin"
@@ -85,6 +94,22 @@ case $scenario in
     steps="{\"dialog\": \"notice\"}, $pin, $confirm, $pin"
     swap=swap calls=(GenerateTAC:false) codes=(00000000)
     ;;
+  win32-generate-tac)
+    win32="pin=123456 confirm pin=123456"
+    calls=(GenerateTAC:true) codes=(00000000)
+    ;;
+  win32-reinsert)
+    win32="prompt pin=123456"
+    calls=(Login:true) codes=(00000000)
+    ;;
+  win32-pin-refused)
+    win32="pin=654321 message"
+    calls=(GenerateTAC:true) codes=(80110008)
+    ;;
+  win32-notice-cancelled)
+    win32="prompt-cancel"
+    calls=(GenerateTAC:false) codes=(80110006)
+    ;;
   *)
     echo "operation_test.sh: unknown scenario $scenario" >&2
     exit 2
@@ -93,8 +118,14 @@ esac
 
 rm -rf "$work"
 mkdir -p "$work"
-printf '{"steps": [%s]}\n' "$steps" >"$work/steps.json"
-export KOLVANE_TEST_UI=$(winpath "$work/steps.json") KOLVANE_TEST_UI_LOG=$(winpath "$work/dialogs.log")
+if [ -n "$win32" ]; then
+  # The module's own dialogs, whatever the test build could script.
+  unset KOLVANE_TEST_UI KOLVANE_TEST_UI_LOG
+  export KOLVANE_DIALOG_DRIVER=$driver KOLVANE_DRIVER_STEPS=$win32
+else
+  printf '{"steps": [%s]}\n' "$steps" >"$work/steps.json"
+  export KOLVANE_TEST_UI=$(winpath "$work/steps.json") KOLVANE_TEST_UI_LOG=$(winpath "$work/dialogs.log")
+fi
 wine regsvr32 /s "$(winpath "$dll")"
 wine reg add 'HKLM\SOFTWARE\Kolvane' /v MasterKey /d "$master" /f >/dev/null
 session=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n' | tr a-f A-F)
@@ -230,6 +261,40 @@ $read_account"
     expect "notice" "$(dialogs | grep '"dialog":"notice"' | grep -o '"prompt":"[^"]*","result":"[a-z]*"')" \
       '"prompt":"為加強網路交易安全，請您重新插入晶片金融卡","result":"ok"'
     check_results
+    ;;
+esac
+
+shown() { sed -n "s/^$1 //p" "$work/driver.out"; }
+case $scenario in
+  win32-*)
+    cat "$work/driver.out"
+    [ "$(tail -n 1 "$work/driver.out")" = "PASS dialog_driver" ] || fail "dialog_driver did not pass"
+    ;;
+esac
+case $scenario in
+  win32-generate-tac)
+    expect "dialogs" "$(shown DIALOG)" "pin 請輸入晶片金融卡密碼:
+confirm 請選擇轉出帳號：
+pin 請再次輸入晶片金融卡密碼:"
+    expect "accounts" "$(shown ACCOUNT)" "8220001234567890
+8220009876543210"
+    check_results
+    ;;
+  win32-reinsert)
+    expect "dialogs" "$(shown DIALOG)" "prompt 為加強網路交易安全，請重新插入晶片金融卡
+pin 請輸入晶片金融卡密碼:"
+    expect "card commands" "$(commands)" "$select_app
+$verify
+$read_account"
+    ;;
+  win32-pin-refused)
+    expect "message" "$(shown CAPTION) / $(shown TEXT)" "使用者注意 / 晶片金融卡密碼驗證失敗             "
+    expect "card commands" "$(commands)" "$select_app
+$verify"
+    ;;
+  win32-notice-cancelled)
+    expect "dialogs" "$(shown DIALOG)" "prompt 為加強網路交易安全，請您重新插入晶片金融卡"
+    [ -s "$work/cards/card0.log" ] && fail "card commands were sent: $(commands)"
     ;;
 esac
 
