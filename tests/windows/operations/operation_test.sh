@@ -9,9 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scenario=$1 dll=$2 work=$3 driver=${4:-}
-master=00112233445566778899AABBCCDDEEFF
-
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+source "$here/operations_setup.sh"
 failures=0
 fail() {
   echo "FAIL $scenario: $*" >&2
@@ -126,11 +124,7 @@ else
   printf '{"steps": [%s]}\n' "$steps" >"$work/steps.json"
   export KOLVANE_TEST_UI=$(winpath "$work/steps.json") KOLVANE_TEST_UI_LOG=$(winpath "$work/dialogs.log")
 fi
-wine regsvr32 /s "$(winpath "$dll")"
-wine reg add 'HKLM\SOFTWARE\Kolvane' /v MasterKey /d "$master" /f >/dev/null
-session=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n' | tr a-f A-F)
-KOLVANE_WRAPPED_KEY=$(kolvane key wrap --master "$master" "$session")
-export KOLVANE_WRAPPED_KEY
+operations_setup "$dll"
 
 "$here/../stand_in/with_cards.sh" --work "$work/cards" --cards 1 --reader "Virtual PCD 00 00=@0" \
   -- "$0" --page "$swap" "$work" "$fault" "${calls[@]}" >/dev/null || true

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# reentry_test.sh PROBE DLL WORK: reentry_probe against a reader of the stand-in library that no
+# card program ever connects to, with the module's Win32 dialogs.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+probe=$1 dll=$2 work=$3
+source "$here/operations_setup.sh"
+operations_setup "$dll"
+unset KOLVANE_TEST_UI KOLVANE_TEST_UI_LOG
+"$here/../stand_in/with_cards.sh" --work "$work" --cards 0 --reader "Virtual PCD 00 00=@0" \
+  -- wine "$probe" | sed 's/\r$//' | tee "$work.out"
+[ "${PIPESTATUS[0]}" -eq 0 ] || { echo "FAIL: reentry_probe failed" >&2; exit 1; }
+[ "$(tail -n 1 "$work.out")" = "PASS reentry_probe" ] || { echo "FAIL: no success line" >&2; exit 1; }
