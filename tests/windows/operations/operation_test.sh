@@ -56,63 +56,50 @@ fi
 
 pin='{"dialog": "pin", "digits": "123456"}'
 confirm='{"dialog": "confirm"}'
-swap=no fault="" win32="" steps="" calls=() codes=()
-case $scenario in
-  generate-tac)
-    steps="$pin, $confirm, $pin"
-    calls=(GenerateTAC:true) codes=(00000000)
-    ;;
-  login-transact)
-    steps="$pin, $confirm, $pin"
-    # The session is over after Transact: a second one fails at its first card command.
-    calls=(Login:false Transact:false Transact:false) codes=(00000000 00000000 80100003)
-    ;;
-  pin-refused)
-    steps='{"dialog": "pin", "digits": "654321"}, {"dialog": "message"}'
-    calls=(GenerateTAC:true) codes=(80110008)
-    ;;
-  pin-cancelled)
-    steps='{"dialog": "pin", "cancel": true}'
-    calls=(Login:false) codes=(8011000F)
-    ;;
-  card-pulled-at-verify)
-    steps="$pin, {\"dialog\": \"message\"}"
-    fault="pull-on verify once"
-    calls=(GenerateTAC:true) codes=(80110008)
-    ;;
-  reinsert)
-    steps="{\"dialog\": \"reinsert\"}, $pin"
-    swap=swap calls=(Login:true) codes=(00000000)
-    ;;
-  reinsert-cancelled)
-    steps='{"dialog": "reinsert", "cancel_after_ms": 300}'
-    calls=(Login:true) codes=(80110006)
-    ;;
-  notice)
-    steps="{\"dialog\": \"notice\"}, $pin, $confirm, $pin"
-    swap=swap calls=(GenerateTAC:false) codes=(00000000)
-    ;;
-  win32-generate-tac)
-    win32="pin=123456 confirm pin=123456"
-    calls=(GenerateTAC:true) codes=(00000000)
-    ;;
-  win32-reinsert)
-    win32="prompt pin=123456"
-    calls=(Login:true) codes=(00000000)
-    ;;
-  win32-pin-refused)
-    win32="pin=654321 message"
-    calls=(GenerateTAC:true) codes=(80110008)
-    ;;
-  win32-notice-cancelled)
-    win32="prompt-cancel"
-    calls=(GenerateTAC:false) codes=(80110006)
-    ;;
-  *)
-    echo "operation_test.sh: unknown scenario $scenario" >&2
-    exit 2
-    ;;
-esac
+swap=no fault="" win32="" steps="" card_out="" calls=() codes=()
+# A row of the table that the Linux operation tests run too, or a scenario of this file.
+row=$(jq -c --arg name "$scenario" '.cases[] | select(.name == $name)' \
+  "$here/../../component/platform_cases.json")
+if [ -n "$row" ]; then
+  steps=$(jq -c .steps <<<"$row")
+  fault=$(jq -r '.fault // ""' <<<"$row")
+  [ "$(jq .swap <<<"$row")" = true ] && swap=swap
+  [ "$(jq .cardOut <<<"$row")" = true ] && card_out=1
+  calls=("$(jq -r '.call + ":" + (.checkCard | tostring)' <<<"$row")")
+  codes=("$(jq -r .code <<<"$row")")
+else
+  case $scenario in
+    generate-tac)
+      steps="[$pin, $confirm, $pin]"
+      calls=(GenerateTAC:true) codes=(00000000)
+      ;;
+    login-transact)
+      steps="[$pin, $confirm, $pin]"
+      # The session is over after Transact: a second one fails at its first card command.
+      calls=(Login:false Transact:false Transact:false) codes=(00000000 00000000 80100003)
+      ;;
+    win32-generate-tac)
+      win32="pin=123456 confirm pin=123456"
+      calls=(GenerateTAC:true) codes=(00000000)
+      ;;
+    win32-reinsert)
+      win32="prompt pin=123456"
+      calls=(Login:true) codes=(00000000)
+      ;;
+    win32-pin-refused)
+      win32="pin=654321 message"
+      calls=(GenerateTAC:true) codes=(80110008)
+      ;;
+    win32-notice-cancelled)
+      win32="prompt-cancel"
+      calls=(GenerateTAC:false) codes=(80110006)
+      ;;
+    *)
+      echo "operation_test.sh: unknown scenario $scenario" >&2
+      exit 2
+      ;;
+  esac
+fi
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -121,11 +108,12 @@ if [ -n "$win32" ]; then
   unset KOLVANE_TEST_UI KOLVANE_TEST_UI_LOG
   export KOLVANE_DIALOG_DRIVER=$driver KOLVANE_DRIVER_STEPS=$win32
 else
-  printf '{"steps": [%s]}\n' "$steps" >"$work/steps.json"
+  printf '{"steps": %s}\n' "$steps" >"$work/steps.json"
   export KOLVANE_TEST_UI=$(winpath "$work/steps.json") KOLVANE_TEST_UI_LOG=$(winpath "$work/dialogs.log")
 fi
 operations_setup "$dll"
 
+export KOLVANE_CARD_OUT=$card_out
 "$here/../stand_in/with_cards.sh" --work "$work/cards" --cards 1 --reader "Virtual PCD 00 00=@0" \
   -- "$0" --page "$swap" "$work" "$fault" "${calls[@]}" >/dev/null || true
 cat "$work/page.out"
@@ -218,45 +206,30 @@ $tac"
       '"prompt":"請輸入晶片金融卡密碼:"
 "prompt":"請再次輸入晶片金融卡密碼:"'
     ;;
-  pin-refused)
-    dialogs | grep '"dialog":"message"' | grep -qF '"text":"晶片金融卡密碼驗證失敗             "' ||
-      fail "the warning box says the PIN was refused"
-    dialogs | grep '"dialog":"message"' | grep -qF '"caption":"使用者注意","dialog":"message","icon":"warning"' ||
-      fail "the box has its caption and warning icon"
-    expect "card commands" "$(commands)" "$select_app
-$verify"
-    expect Issuer "$(property Issuer)" 00000
-    ;;
-  pin-cancelled)
-    expect "card commands" "$(commands)" "$select_app"
-    expect "dialogs" "$(dialogs | grep -c '"result":"cancel"')" 1
-    ;;
-  card-pulled-at-verify)
-    # The system's own text for the removed card, not the refusal's: a line of its message
-    # table, or (Wine's table has no PC/SC texts) the component's text for a code it has none for.
-    text=$(dialogs | grep '"dialog":"message"' | sed 's/.*"text":"\([^"]*\)".*/\1/')
-    [[ $text == *'\r\n' || $text == "Unknown error: 80100069" ]] ||
-      fail "the box shows the system text for SCARD_W_REMOVED_CARD, got [$text]"
-    expect "card commands" "$(sed 's/ -> .*//' "$work/cards/card0.log" | tail -n 1)" "$verify"
-    ;;
-  reinsert)
-    expect "prompt" "$(dialogs | grep '"dialog":"reinsert"' | grep -o '"prompt":"[^"]*","result":"[a-z]*"')" \
-      '"prompt":"為加強網路交易安全，請重新插入晶片金融卡","result":"ok"'
-    expect "card commands" "$(commands)" "$select_app
-$verify
-$read_account"
-    ;;
-  reinsert-cancelled)
-    [ -s "$work/cards/card0.log" ] && fail "card commands were sent: $(commands)"
-    expect "prompt" "$(dialogs | grep -o '"prompt":"[^"]*","result":"[a-z]*"')" \
-      '"prompt":"為加強網路交易安全，請重新插入晶片金融卡","result":"cancel"'
-    ;;
-  notice)
-    expect "notice" "$(dialogs | grep '"dialog":"notice"' | grep -o '"prompt":"[^"]*","result":"[a-z]*"')" \
-      '"prompt":"為加強網路交易安全，請您重新插入晶片金融卡","result":"ok"'
-    check_results
-    ;;
 esac
+
+# A row of the table: as the Linux operation tests hold it.
+if [ -n "$row" ]; then
+  expect "card commands" "$(cat "$work/cards/card0.log" 2>/dev/null | wc -l)" "$(jq .commands <<<"$row")"
+  if [ "$(jq 'has("prompt")' <<<"$row")" = true ]; then
+    expect "card prompt" "$(head -n 1 "$work/dialogs.log" | jq -r '[.dialog, .prompt, .result] | join(" ")')" \
+      "$(jq -r '.prompt | [.dialog, .text, .result] | join(" ")' <<<"$row")"
+  fi
+  if [ "$(jq 'has("message")' <<<"$row")" = true ]; then
+    box=$(tail -n 1 "$work/dialogs.log")
+    expect "message box" "$(jq -r '[.dialog, .caption, .icon] | join(" ")' <<<"$box")" \
+      "message $(jq -r '.message | [.caption, .icon] | join(" ")' <<<"$row")"
+    text=$(jq -r .text <<<"$box")
+    system=$(jq -r '.message.systemText // ""' <<<"$row")
+    if [ -z "$system" ]; then
+      expect "message text" "$text" "$(jq -r .message.text <<<"$row")"
+    elif [[ $text != *$'\r\n' && $text != "Unknown error: $system" ]]; then
+      # A line of the system's message table, or (Wine's has no PC/SC texts) the component's
+      # text for a code the system has none for.
+      fail "the box shows [$text], not the system's text for $system"
+    fi
+  fi
+fi
 
 shown() { sed -n "s/^$1 //p" "$work/driver.out"; }
 case $scenario in

@@ -18,7 +18,8 @@ function hex(value) { return ("0000000" + (value >>> 0).toString(16).toUpperCase
 var vorn = new ActiveXObject("Kolvane.Vorn");
 var warm = vorn.GenerateTAC("0001", "0002", "2:OutAcno;", confirm, "822", wrapped, true);
 WScript.Echo("WARM " + hex(warm));
-WScript.Echo("@card 0 insert");
+// KOLVANE_CARD_OUT=1: the card stays out of the reader.
+if (shell.Environment("PROCESS")("KOLVANE_CARD_OUT") !== "1") WScript.Echo("@card 0 insert");
 // Wine's WScript.Sleep is not implemented (a script error): the wait is the clock's.
 for (var until = new Date().getTime() + 1500; new Date().getTime() < until;) {}
 
