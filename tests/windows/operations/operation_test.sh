@@ -19,13 +19,24 @@ expect() {  # expect WHAT GOT WANT
   if [ "$2" != "$3" ]; then fail "$1: got [$2], want [$3]"; fi
 }
 
+# Whether the card program is connected to the stand-in's reader at loopback PORT.
+card_connected() {
+  awk -v port="$(printf '%04X' "$1")" 'NR > 1 && $4 == "01" { split($2, local, ":")
+    if (local[2] == port) found = 1 } END { exit !found }' /proc/net/tcp
+}
+
 # The page's side, run by with_cards.sh (--page SWAP WORK FAULT CALL...): the card's fault, if
-# any, while it is still out; cscript; and with SWAP "swap" the cardholder who takes the card out
-# and puts it back until the dialog log shows that the prompt or notice saw it back.
+# any, while it is still out; cscript, whose first call makes the stand-in listen; then the card
+# put in (unless KOLVANE_CARD_OUT is 1) and, once its program is connected, the file that lets
+# the page go on; with SWAP "swap" the cardholder who takes the card out and puts it back until
+# the dialog log shows that the prompt or notice saw it back.
 if [ "$scenario" = --page ]; then
   swap=$2 fault=$4
   shift 4
   if [ -n "$fault" ]; then echo "@card 0 $fault"; fi
+  ready=$work/card.ready
+  rm -f "$ready"
+  export KOLVANE_PAGE_READY=$(winpath "$ready")
   if [ -n "${KOLVANE_DIALOG_DRIVER:-}" ]; then
     # shellcheck disable=SC2086 # the steps are words
     wine "$KOLVANE_DIALOG_DRIVER" $KOLVANE_DRIVER_STEPS 2>&1 | sed -u 's/\r$//' |
@@ -34,9 +45,20 @@ if [ "$scenario" = --page ]; then
   wine cscript //nologo "$(winpath "$here/page_calls.js")" "$@" 2>&1 | sed -u 's/\r$//' |
     tee "$work/page.out" &
   page=$!
+  until grep -q '^WARM' "$work/page.out" 2>/dev/null || ! kill -0 "$page" 2>/dev/null; do
+    sleep 0.05
+  done
+  if [ "${KOLVANE_CARD_OUT:-}" != 1 ]; then
+    echo "@card 0 insert"
+    port=${KOLVANE_TEST_READERS##*=}
+    for _ in $(seq 600); do
+      card_connected "$port" && break
+      sleep 0.05
+    done
+  fi
+  touch "$ready"
   if [ "$swap" = swap ]; then
-    until grep -q '^WARM' "$work/page.out" 2>/dev/null; do sleep 0.1; done
-    sleep 2
+    sleep 1
     while kill -0 "$page" 2>/dev/null && ! grep -qE '"dialog":"(reinsert|notice)"' \
       "$work/dialogs.log" 2>/dev/null; do
       echo "@card 0 remove"

@@ -3,7 +3,8 @@
 // with the wrapped session key of the environment's KOLVANE_WRAPPED_KEY and the transaction of
 // the Linux operation tests. A first GenerateTAC whose text has no "PCode" establishes a context
 // without touching a reader, so that the stand-in library listens for the card before the
-// calls begin; then the script waits for the card program to connect. After each call it prints
+// calls begin; then the script waits for the test to say that the card is there (or is to stay
+// out). After each call it prints
 // "CALL name code" and "PROPERTY name value" lines; "PASS page_calls.js" last, and quits with 0
 // only then: cscript itself exits 0 without a word when a script fails.
 var shell = new ActiveXObject("WScript.Shell");
@@ -18,10 +19,11 @@ function hex(value) { return ("0000000" + (value >>> 0).toString(16).toUpperCase
 var vorn = new ActiveXObject("Kolvane.Vorn");
 var warm = vorn.GenerateTAC("0001", "0002", "2:OutAcno;", confirm, "822", wrapped, true);
 WScript.Echo("WARM " + hex(warm));
-// KOLVANE_CARD_OUT=1: the card stays out of the reader.
-if (shell.Environment("PROCESS")("KOLVANE_CARD_OUT") !== "1") WScript.Echo("@card 0 insert");
-// Wine's WScript.Sleep is not implemented (a script error): the wait is the clock's.
-for (var until = new Date().getTime() + 1500; new Date().getTime() < until;) {}
+// The test puts the card in and creates the file of KOLVANE_PAGE_READY once its program is
+// connected. (Wine's WScript.Sleep is not implemented, a script error: the wait polls.)
+var fso = new ActiveXObject("Scripting.FileSystemObject");
+var ready = shell.Environment("PROCESS")("KOLVANE_PAGE_READY");
+for (var until = new Date().getTime() + 60000; !fso.FileExists(ready) && new Date().getTime() < until;) {}
 
 var ok = warm === (0x80110003 | 0);
 for (var i = 0; i < WScript.Arguments.length; i++) {
