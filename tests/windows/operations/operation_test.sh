@@ -108,6 +108,11 @@ else
       win32="prompt pin=123456"
       calls=(Login:true) codes=(00000000)
       ;;
+    win32-login-transact)
+      # Transact with checkCard: the card goes out and back after the confirmation.
+      win32="pin=123456 confirm prompt pin=123456"
+      calls=(Login:false Transact:true) codes=(00000000 00000000)
+      ;;
     win32-pin-refused)
       win32="pin=654321 message"
       calls=(GenerateTAC:true) codes=(80110008)
@@ -267,6 +272,21 @@ confirm 請選擇轉出帳號：
 pin 請再次輸入晶片金融卡密碼:"
     expect "accounts" "$(shown ACCOUNT)" "8220001234567890
 8220009876543210"
+    check_results
+    ;;
+  win32-login-transact)
+    expect "dialogs" "$(shown DIALOG)" "pin 請輸入晶片金融卡密碼:
+confirm 請選擇轉出帳號：
+prompt 為加強網路交易安全，請重新插入晶片金融卡
+pin 請再次輸入晶片金融卡密碼:"
+    expect "card commands" "$(commands)" "$select_app
+$verify
+$read_account
+$read_account
+$read_account
+$select_app
+$verify
+$tac"
     check_results
     ;;
   win32-reinsert)
