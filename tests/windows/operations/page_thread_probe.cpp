@@ -1,15 +1,19 @@
-// reentry_probe: the page's thread while an operation's dialog is up. The dialog's modal loop
-// dispatches the thread's messages, so a page's timer runs meanwhile; a card operation it starts
-// on the same object is refused at once, the object's properties stay readable, another
-// object's operation runs, and the running operation goes on to its own end. The reader of
-// KOLVANE_TEST_READERS stays empty, so Login waits in its prompt "請插入晶片金融卡" until the
-// timer cancels it. Prints "PASS reentry_probe" last.
+// page_thread_probe: the page's thread around the operations' dialogs and threads, as a
+// browser's would be. While Login's prompt is up, the prompt's modal loop dispatches the thread's
+// messages, so a page's timer runs meanwhile: a card operation it starts on the same object is
+// refused at once, the object's properties stay readable, another object's operation runs, and
+// the running operation goes on to its own end. GenerateTAC's card notice runs on a thread of its
+// own while the page's thread polls the reader, and a Cancel there ends the call. Afterwards the
+// module may unload: no thread it started (watcher, notice) is left. The reader of
+// KOLVANE_TEST_READERS stays empty, so each operation waits for the card until it is cancelled.
+// Prints "PASS page_thread_probe" last.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "com/ivorn.h"
 #include "com_ids.h"
@@ -72,6 +76,33 @@ void CALLBACK WhileTheDialogIsUp(HWND, UINT, UINT_PTR timer, DWORD) {
   PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
 }
 
+struct ProcessDialog {
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindProcessDialog(HWND hwnd, LPARAM p) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  wchar_t cls[16];
+  if (process == GetCurrentProcessId() && IsWindowVisible(hwnd) && GetClassNameW(hwnd, cls, 16) &&
+      lstrcmpW(cls, L"#32770") == 0)
+    reinterpret_cast<ProcessDialog*>(p)->found = hwnd;
+  return TRUE;
+}
+
+// Cancels the first dialog of this process that shows up; the thread that runs it.
+DWORD CancelNextDialog() {
+  ProcessDialog dialog;
+  for (int waited = 0; waited < 20000 && !dialog.found; waited += 20) {
+    Sleep(20);
+    EnumWindows(&FindProcessDialog, reinterpret_cast<LPARAM>(&dialog));
+  }
+  if (!dialog.found) return 0;
+  DWORD thread = GetWindowThreadProcessId(dialog.found, nullptr);
+  PostMessageW(dialog.found, WM_COMMAND, IDCANCEL, 0);
+  return thread;
+}
+
 IVorn* NewObject() {
   IVorn* object = nullptr;
   HRESULT hr = CoCreateInstance(ClsidVorn(), nullptr, CLSCTX_INPROC_SERVER, IidIVorn(),
@@ -104,10 +135,29 @@ int main() {
         "afterwards the object takes operations again");
   SysFreeString(odd);
 
+  DWORD noticeThread = 0;
+  std::thread canceller([&] { noticeThread = CancelNextDialog(); });
+  BSTR p1 = SysAllocString(L"0001");
+  BSTR p2 = SysAllocString(L"0002");
+  BSTR genTac = SysAllocString(L"1:PCode;2:OutAcno;3:100000;");
+  BSTR confirm = SysAllocString(L"Amount:TAC3:N;");
+  BSTR bank = SysAllocString(L"822");
+  Check(vorn->GenerateTAC(p1, p2, genTac, confirm, bank, wrapped, VARIANT_TRUE, &result) == S_OK &&
+            result == kReaderCancelled,
+        "GenerateTAC ends when its card notice is cancelled");
+  canceller.join();
+  Check(noticeThread != 0 && noticeThread != GetCurrentThreadId(),
+        "the notice ran on a thread of its own");
+  for (BSTR text : {p1, p2, genTac, confirm, bank}) SysFreeString(text);
+
   other->Release();
   vorn->Release();
+  auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      GetProcAddress(GetModuleHandleW(L"Kolvane.DLL"), "DllCanUnloadNow"));
+  Check(canUnload && canUnload() == S_OK,
+        "with the objects gone the module may unload: the watcher and the notice have ended");
   SysFreeString(wrapped);
   CoUninitialize();
-  if (failures == 0) std::printf("PASS reentry_probe\n");
+  if (failures == 0) std::printf("PASS page_thread_probe\n");
   return failures == 0 ? 0 : 1;
 }
