@@ -70,6 +70,14 @@ std::optional<Origin> ParseOrigin(std::string_view text) {
   return origin;
 }
 
+std::optional<std::string> OriginOfUrl(std::string_view url) {
+  const size_t sep = url.find("://");
+  if (sep == std::string_view::npos) return std::nullopt;
+  const std::string_view origin = url.substr(0, url.find_first_of("/?#", sep + 3));
+  if (!IsOrigin(origin)) return std::nullopt;
+  return std::string(origin);
+}
+
 bool OriginAllowed(std::string_view origin, const std::vector<std::string>& allowed) {
   const auto page = ParseOrigin(origin);
   if (!page) return false;

@@ -74,5 +74,28 @@ TEST(Origin, ParseGivesTheComparedForm) {
   EXPECT_EQ(origin->port, "0");
 }
 
+// The DLL's site lock reads the origin of the page's URL; whatever could make it read another
+// host than the browser's gives none.
+TEST(Origin, OfUrlIsWhatPrecedesPathQueryAndFragment) {
+  struct Case {
+    const char* url;
+    const char* origin;  // null: none
+  } cases[] = {
+      {.url = "https://bank.example/login?x=1#top", .origin = "https://bank.example"},
+      {.url = "https://bank.example", .origin = "https://bank.example"},
+      {.url = "HTTPS://Bank.Example:8443?q", .origin = "HTTPS://Bank.Example:8443"},
+      {.url = "http://[::1]:8080/page", .origin = "http://[::1]:8080"},
+      {.url = "https://bank.example#frag", .origin = "https://bank.example"},
+      {.url = "https://bank.example@evil.example/", .origin = nullptr},
+      {.url = "https://bank.example\\@evil.example/", .origin = nullptr},
+      {.url = "file:///C:/page.html", .origin = nullptr},
+      {.url = "about:blank", .origin = nullptr},
+      {.url = "javascript://bank.example/%0Aalert(1)", .origin = "javascript://bank.example"},
+      {.url = "", .origin = nullptr},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OriginOfUrl(c.url).value_or("(none)"), c.origin ? c.origin : "(none)") << c.url;
+}
+
 }  // namespace
 }  // namespace kolvane::platform
