@@ -12,6 +12,10 @@ if(NOT EXISTS "${KOLVANE_LINUX_BIN}/kolvane-card")
 endif()
 set(_wine_scripts ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 
+# The report lines every check program writes.
+add_library(kolvane_wine_check STATIC ${CMAKE_CURRENT_LIST_DIR}/check_report.cpp)
+target_include_directories(kolvane_wine_check PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
 function(_kolvane_wine_prefix group)
   if(TEST wine_${group}_setup)
     return()

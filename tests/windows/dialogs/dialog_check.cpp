@@ -88,20 +88,6 @@ std::string BlockHex(const PinBlock& block) {
   return hex;
 }
 
-std::string NameOf(ControlClass cls) {
-  switch (cls) {
-    case ControlClass::Button:
-      return "Button";
-    case ControlClass::Edit:
-      return "Edit";
-    case ControlClass::Static:
-      return "Static";
-    case ControlClass::ComboBox:
-      return "ComboBox";
-  }
-  return "";
-}
-
 // Each template resource holds exactly what the dialogs' model says.
 int Templates() {
   Expect(GetACP() == 950, "the tests run on code page 950, as the cardholders' systems do");
@@ -115,14 +101,16 @@ int Templates() {
     for (size_t i = 0; i < d.controls.size(); ++i) {
       const ResourceControl& got = d.controls[i];
       const ControlTemplate& want = t->controls[i];
-      Expect(got.id == want.id && lstrcmpiA(got.className.c_str(), NameOf(want.cls).c_str()) == 0 &&
-                 got.text == want.text && got.x == want.x && got.y == want.y && got.cx == want.cx &&
-                 got.cy == want.cy && got.style == want.style,
-             name + ": control " + std::to_string(want.id) + " as the model has it (got id " +
-                 std::to_string(got.id) + ", class " + got.className + ", \"" + got.text + "\", " +
-                 std::to_string(got.x) + "," + std::to_string(got.y) + " " +
-                 std::to_string(got.cx) + "x" + std::to_string(got.cy) + ", style " +
-                 std::to_string(got.style) + ")");
+      Expect(
+          got.id == want.id &&
+              lstrcmpiA(got.className.c_str(), std::string(ControlClassName(want.cls)).c_str()) ==
+                  0 &&
+              got.text == want.text && got.x == want.x && got.y == want.y && got.cx == want.cx &&
+              got.cy == want.cy && got.style == want.style,
+          name + ": control " + std::to_string(want.id) + " as the model has it (got id " +
+              std::to_string(got.id) + ", class " + got.className + ", \"" + got.text + "\", " +
+              std::to_string(got.x) + "," + std::to_string(got.y) + " " + std::to_string(got.cx) +
+              "x" + std::to_string(got.cy) + ", style " + std::to_string(got.style) + ")");
     }
   }
   HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(201),
