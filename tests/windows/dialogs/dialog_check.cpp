@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ void CheckFrame(HWND dialog, const DialogTemplate& t, const std::string& label) 
              (style & (WS_CAPTION | WS_SYSMENU)) != WS_CAPTION && !(style & WS_SYSMENU),
          "dialog " + std::to_string(t.id) + " is a captionless modal popup");
   Expect(GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST, "it is topmost");
+  RECT area, r;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  GetWindowRect(dialog, &r);
+  Expect(std::abs((r.left + r.right) - (area.left + area.right)) <= 1 &&
+             std::abs((r.top + r.bottom) - (area.top + area.bottom)) <= 1,
+         "it is centred on the screen");
   for (const ControlTemplate& c : t.controls) {
     const bool shown = (c.style & style::kVisible) != 0;
     Expect(Control(dialog, c.id, shown) != nullptr,
