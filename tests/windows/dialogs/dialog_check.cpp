@@ -327,20 +327,58 @@ int Prompt() {
   return 0;
 }
 
+// The icon a message box shows; null when it shows none.
+HICON BoxIcon(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) == "Static" &&
+        (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child)) {
+      return reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+    }
+  }
+  return nullptr;
+}
+
+// Whether some child of `box` reads `text`.
+bool Shows(HWND box, const std::string& text) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (Text(child) == text) return true;
+  }
+  return false;
+}
+
 int Message() {
   auto runner = Runner();
-  WithDriver(
-      [](DWORD thread) {
-        HWND box = WaitForDialog(thread, "使用者注意");
-        WaitUntil([&] { return (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; },
-                  "the message box to be topmost");
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-      },
-      [&] {
-        runner->ShowMessage("讀卡機無回應", "使用者注意", MessageIcon::Warning);
-        return 0;
-      });
-  Expect(true, "OK ends the message box");
+  struct Case {
+    MessageIcon icon;
+    int systemIcon;  // IDI_*; 0: no icon
+    const char* name;
+  };
+  const Case cases[] = {
+      {.icon = MessageIcon::Warning,
+       .systemIcon = 32515,  // IDI_WARNING
+       .name = "warning"},
+      {.icon = MessageIcon::Error,
+       .systemIcon = 32513,  // IDI_ERROR
+       .name = "error"},
+      {.icon = MessageIcon::None, .systemIcon = 0, .name = "no icon"},
+  };
+  for (const Case& c : cases) {
+    WithDriver(
+        [&](DWORD thread) {
+          HWND box = WaitForDialog(thread, "使用者注意");
+          WaitUntil([&] { return (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; },
+                    "the message box to be topmost");
+          Expect(Shows(box, "讀卡機無回應"), std::string(c.name) + ": the box shows its text");
+          HICON want = c.systemIcon ? LoadIconW(nullptr, MAKEINTRESOURCEW(c.systemIcon)) : nullptr;
+          Expect(BoxIcon(box) == want, std::string(c.name) + ": and the system's icon for it");
+          Expect(GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL), "it has one button, OK");
+          PostMessageW(box, WM_COMMAND, IDOK, 0);
+        },
+        [&] {
+          runner->ShowMessage("讀卡機無回應", "使用者注意", c.icon);
+          return 0;
+        });
+  }
   return 0;
 }
 
