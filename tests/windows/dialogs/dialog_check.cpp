@@ -444,10 +444,16 @@ int Typed() {
         WaitUntil([&] { return EditLength(dialog) == 5; }, "Backspace to drop the last");
         Xdotool("type 6");
         WaitUntil([&] { return EditLength(dialog) == 6; }, "the sixth digit");
+        // 1 2 3 4 5 6: with the caret after the 2, Shift+Delete drops the 3 as Delete does,
+        // and Ctrl+Delete, Alt+Backspace and Shift+Insert change nothing.
+        Xdotool("key Home Right Right ctrl+Delete alt+BackSpace shift+Insert shift+Delete");
+        WaitUntil([&] { return EditLength(dialog) == 5; }, "Shift+Delete to drop one digit");
+        Xdotool("type 7");
+        WaitUntil([&] { return EditLength(dialog) == 6; }, "a digit in its place");
         Xdotool("key Return");
       },
       [&] { return runner->EnterPin("", block); });
-  Expect(ok && BlockHex(block) == "123456FFFFFFFFFF", "the typed and clicked PIN is accepted");
+  Expect(ok && BlockHex(block) == "127456FFFFFFFFFF", "the typed and clicked PIN is accepted");
 
   auto chosen = WithDriver(
       [](DWORD thread) {
