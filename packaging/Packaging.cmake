@@ -1,15 +1,7 @@
-# The Debian package: the host, the CLI and the dialog module in /usr/lib/kolvane (the host loads
-# the module from beside itself), the extension and page library in /usr/share/kolvane, the
+# The Debian package: the host, the CLI and the dialog module in /usr/lib/kolvane (installed by
+# their own folders' rules), the extension and page library in /usr/share/kolvane, the
 # browsers' system-wide host manifests (written by `kolvane register` itself) and an example
 # settings file without a key.
-include(GNUInstallDirs)
-set(KOLVANE_LIBDIR lib/kolvane)
-install(TARGETS kolvane kolvane-host RUNTIME DESTINATION ${KOLVANE_LIBDIR})
-if(TARGET kolvane_dialogs_qt)
-  install(TARGETS kolvane_dialogs_qt LIBRARY DESTINATION ${KOLVANE_LIBDIR})
-endif()
-install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
-  file(CREATE_LINK ../lib/kolvane/kolvane \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/kolvane\" SYMBOLIC)")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/extension DESTINATION share/kolvane)
 install(FILES ${PROJECT_SOURCE_DIR}/web/kolvane.js ${PROJECT_SOURCE_DIR}/web/kolvane.mjs
   ${PROJECT_SOURCE_DIR}/web/kolvane.d.ts DESTINATION share/kolvane/web)

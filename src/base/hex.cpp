@@ -39,4 +39,11 @@ std::string BytesToHex(const uint8_t* bytes, size_t count) {
   return text;
 }
 
+std::string ColorRefToHex(uint32_t colorRef) {
+  const uint8_t rgb[] = {static_cast<uint8_t>(colorRef & 0xFF),
+                         static_cast<uint8_t>((colorRef >> 8) & 0xFF),
+                         static_cast<uint8_t>((colorRef >> 16) & 0xFF)};
+  return "#" + BytesToHex(rgb, sizeof rgb);
+}
+
 }  // namespace kolvane::base

@@ -14,4 +14,7 @@ bool HexToBytes(std::string_view text, uint8_t* output, size_t count);
 // Two upper-case hex digits per byte, no separators.
 std::string BytesToHex(const uint8_t* bytes, size_t count);
 
+// "#RRGGBB" of a Windows colour value 0x00BBGGRR, as HTML and the scripted dialogs write it.
+std::string ColorRefToHex(uint32_t colorRef);
+
 }  // namespace kolvane::base

@@ -1,5 +1,6 @@
 #include "card/card_commands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,7 +21,7 @@ constexpr uint32_t kNotTransacted = 0x80100016;
 
 // One command and its reply. Owned jointly with the transmitting thread, which may outlive the
 // command's caller; the buffers may hold the PIN block or the TAC and are wiped when it goes.
-struct Exchange {
+struct Transfer {
   std::shared_ptr<const PcscLibrary> library;
   SCARDHANDLE card = 0;
   SCARD_IO_REQUEST sendPci{};
@@ -29,130 +30,134 @@ struct Exchange {
   DWORD receivedLength = 0;
   uint32_t result = 0;
 
-  ~Exchange() {
+  ~Transfer() {
     base::Wipe(received.data(), received.size());
     base::Wipe(command.data(), command.size());
   }
 };
 
-}  // namespace
-
-StatusWord CardCommands::TransmitApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3,
-                                      uint8_t dataLength, const uint8_t* data,
-                                      uint32_t* responseLength, uint8_t* response) const {
-  platform::SetLastError(0);
-  const bool wantResponse =
-      responseLength != nullptr && *responseLength != 0 && response != nullptr;
-  std::shared_ptr<Exchange> exchange;
+// Sends `apdu` to `card` through `library`, waiting at most `bound` for the answer.
+ResponseApdu Exchange(std::shared_ptr<const PcscLibrary> library, SCARDHANDLE card, DWORD protocol,
+                      const CommandApdu& apdu, std::chrono::milliseconds bound) {
+  if (apdu.data.size() > 255 || apdu.responseCapacity > kResponseAreaSize)
+    return ResponseApdu(platform::kErrorInvalidParameter);
+  std::shared_ptr<Transfer> transfer;
   try {
-    exchange = std::make_shared<Exchange>();
-    exchange->command.assign(size_t{dataLength} + 5, 0);
-    exchange->received.assign(wantResponse ? size_t{*responseLength} + 2 : 2, 0);
+    transfer = std::make_shared<Transfer>();
+    transfer->command.assign(apdu.data.size() + 5, 0);
+    transfer->received.assign(size_t{apdu.responseCapacity} + 2, 0);
   } catch (const std::bad_alloc&) {
-    return kSwNoResponse;  // nothing sent, last error 0
+    return ResponseApdu();  // nothing sent
   }
-  std::vector<uint8_t>& command = exchange->command;
-  command[0] = cla;
-  command[1] = ins;
-  command[2] = p1;
-  command[3] = p2;
-  command[4] = p3;
-  if (data != nullptr && dataLength != 0) std::memcpy(command.data() + 5, data, dataLength);
+  std::vector<uint8_t>& command = transfer->command;
+  command[0] = apdu.cla;
+  command[1] = apdu.ins;
+  command[2] = apdu.p1;
+  command[3] = apdu.p2;
+  command[4] = apdu.p3;
+  std::copy(apdu.data.begin(), apdu.data.end(), command.begin() + 5);
 
-  exchange->library = m_card.IsOpen() ? m_card.Library() : m_unconnected;
-  exchange->card = m_card.Handle();
-  exchange->sendPci.dwProtocol = m_activeProtocol;
-  exchange->sendPci.cbPciLength = sizeof(SCARD_IO_REQUEST);
-  exchange->receivedLength = static_cast<DWORD>(exchange->received.size());
+  transfer->library = std::move(library);
+  transfer->card = card;
+  transfer->sendPci.dwProtocol = protocol;
+  transfer->sendPci.cbPciLength = sizeof(SCARD_IO_REQUEST);
+  transfer->receivedLength = static_cast<DWORD>(transfer->received.size());
   bool answered = false;
   try {
     answered = RunBounded(
-        [exchange] {
-          Exchange& e = *exchange;
-          e.result = e.library->Transmit(e.card, &e.sendPci, e.command.data(),
-                                         static_cast<DWORD>(e.command.size()), nullptr,
-                                         e.received.data(), &e.receivedLength);
+        [transfer] {
+          Transfer& t = *transfer;
+          t.result = t.library->Transmit(t.card, &t.sendPci, t.command.data(),
+                                         static_cast<DWORD>(t.command.size()), nullptr,
+                                         t.received.data(), &t.receivedLength);
         },
-        m_bound);
+        bound);
   } catch (const std::bad_alloc&) {
-    return kSwNoResponse;  // nothing sent, last error 0
+    return ResponseApdu();  // nothing sent
   }
-  // Past the bound the exchange belongs to the command still under way.
-  uint32_t rv = answered ? exchange->result : kScardTimeout;
-  StatusWord sw = kSwNoResponse;
-  if (answered) {
-    const std::vector<uint8_t>& received = exchange->received;
-    const DWORD receivedLength = exchange->receivedLength;
-    if (rv == 0 && (receivedLength < 2 || receivedLength > received.size())) rv = kNotTransacted;
-    if (rv == 0) {
-      sw =
-          static_cast<StatusWord>(received[receivedLength - 2] << 8 | received[receivedLength - 1]);
-      if (wantResponse) {
-        uint32_t count = static_cast<uint32_t>(receivedLength - 2);
-        std::memcpy(response, received.data(), count);
-        *responseLength = count;
-      }
-    }
-  }
-  platform::SetLastError(rv);
-  return sw;
+  // Past the bound the transfer belongs to the command still under way.
+  if (!answered) return ResponseApdu(kScardTimeout);
+  if (transfer->result != 0) return ResponseApdu(transfer->result);
+  std::vector<uint8_t>& received = transfer->received;
+  const DWORD receivedLength = transfer->receivedLength;
+  if (receivedLength < 2 || receivedLength > received.size()) return ResponseApdu(kNotTransacted);
+  const size_t count = receivedLength - 2;
+  const auto sw = static_cast<StatusWord>(received[count] << 8 | received[count + 1]);
+  // The response keeps the data alone; the rest of the area is cleared before it is let go.
+  base::Wipe(received.data() + count, received.size() - count);
+  received.resize(count);
+  return ResponseApdu(sw, std::move(received));
 }
 
-StatusWord CardCommands::SelectApplication(uint8_t* buffer, uint32_t* length) const {
-  uint8_t data[sizeof(kApplicationId) + 1] = {};
+}  // namespace
+
+ResponseApdu::~ResponseApdu() { base::Wipe(m_data.data(), m_data.size()); }
+
+ResponseApdu& ResponseApdu::operator=(ResponseApdu&& other) noexcept {
+  if (this != &other) {
+    base::Wipe(m_data.data(), m_data.size());
+    m_status = other.m_status;
+    m_error = other.m_error;
+    m_data = std::move(other.m_data);
+    other.m_data.clear();
+  }
+  return *this;
+}
+
+ResponseApdu CardCommands::Transmit(const CommandApdu& command) const {
+  platform::SetLastError(0);
+  ResponseApdu response = Exchange(m_card.IsOpen() ? m_card.Library() : m_unconnected,
+                                   m_card.Handle(), m_activeProtocol, command, m_bound);
+  platform::SetLastError(response.Error());
+  return response;
+}
+
+ResponseApdu CardCommands::SelectApplication() const {
+  uint8_t data[sizeof(kApplicationId) + 1] = {};  // the zero after the AID goes out as Le
   std::memcpy(data, kApplicationId, sizeof(kApplicationId));
-  uint8_t response[kResponseAreaSize];
-  uint32_t responseLength = sizeof(response);
-  StatusWord sw = TransmitApdu(0x00, 0xA4, 0x04, 0x00, sizeof(kApplicationId), sizeof(data), data,
-                               &responseLength, response);
-  if (sw == kSwSuccess) {
-    if (buffer != nullptr) std::memcpy(buffer, response, responseLength);
-    if (length != nullptr) *length = responseLength;
-  }
-  return sw;
+  return Transmit({.ins = 0xA4,
+                   .p1 = 0x04,
+                   .p3 = sizeof(kApplicationId),
+                   .data = data,
+                   .responseCapacity = kResponseAreaSize});
 }
 
-StatusWord CardCommands::SelectFile(uint16_t fileId, uint8_t* buffer) const {
+ResponseApdu CardCommands::SelectFile(uint16_t fileId) const {
   const uint8_t data[2] = {static_cast<uint8_t>(fileId >> 8), static_cast<uint8_t>(fileId)};
-  uint32_t responseLength = kSelectFileResponse;
-  return TransmitApdu(0x00, 0xA4, 0x02, 0x00, sizeof(data), sizeof(data), data, &responseLength,
-                      buffer);
+  return Transmit({.ins = 0xA4,
+                   .p1 = 0x02,
+                   .p3 = sizeof(data),
+                   .data = data,
+                   .responseCapacity = kSelectFileResponse});
 }
 
-StatusWord CardCommands::VerifyPin(const uint8_t (&pinBlock)[8]) const {
-  return TransmitApdu(0x00, 0x20, 0x00, 0x10, sizeof(pinBlock), sizeof(pinBlock), pinBlock, nullptr,
-                      nullptr);
+ResponseApdu CardCommands::VerifyPin(std::span<const uint8_t, 8> pinBlock) const {
+  return Transmit({.ins = 0x20, .p2 = 0x10, .p3 = 8, .data = pinBlock});
 }
 
-StatusWord CardCommands::GenerateTacApdu(const uint8_t* data, uint32_t length, uint8_t* output,
-                                         uint32_t* outputLength) const {
-  if (length > kMaxTacInput || (length != 0 && data == nullptr)) {
+ResponseApdu CardCommands::GenerateTac(std::span<const uint8_t> input) const {
+  if (input.size() > kMaxTacInput) {
     platform::SetLastError(platform::kErrorInvalidParameter);
-    return kSwNoResponse;
+    return ResponseApdu(platform::kErrorInvalidParameter);
   }
-  uint8_t work[kResponseAreaSize] = {};
-  if (length != 0) std::memcpy(work, data, length);
-  const uint32_t padded = (length + 7) / 8 * 8;
-  uint8_t response[kResponseAreaSize];
-  uint32_t responseLength = sizeof(response);
+  base::SecretBytes<kResponseAreaSize> work;
+  std::copy(input.begin(), input.end(), work.data());
+  const size_t padded = (input.size() + 7) / 8 * 8;
   // The zero after the padding goes out as Le.
-  StatusWord sw = TransmitApdu(0x00, 0xE2, 0x10, 0x80, static_cast<uint8_t>(padded),
-                               static_cast<uint8_t>(padded + 1), work, &responseLength, response);
-  if (sw == kSwSuccess && outputLength != nullptr && *outputLength != 0 && output != nullptr) {
-    std::memcpy(output, response, responseLength);
-    *outputLength = responseLength;
-  }
-  base::Wipe(response, sizeof(response));
-  base::Wipe(work, sizeof(work));
-  return sw;
+  return Transmit({.ins = 0xE2,
+                   .p1 = 0x10,
+                   .p2 = 0x80,
+                   .p3 = static_cast<uint8_t>(padded),
+                   .data = {work.data(), padded + 1},
+                   .responseCapacity = kResponseAreaSize});
 }
 
-StatusWord CardCommands::ReadAccountRecord(uint8_t* record, uint32_t* length) const {
-  uint32_t capacity = kAccountRecordSize;
-  StatusWord sw = TransmitApdu(0x00, 0xB2, 0x01, 0x05, static_cast<uint8_t>(kAccountRecordSize), 0,
-                               nullptr, &capacity, record);
-  if (length != nullptr) *length = sw == kSwNoResponse ? 0 : capacity;
-  return sw;
+ResponseApdu CardCommands::ReadAccountRecord() const {
+  return Transmit({.ins = 0xB2,
+                   .p1 = 0x01,
+                   .p2 = 0x05,
+                   .p3 = static_cast<uint8_t>(kAccountRecordSize),
+                   .responseCapacity = kAccountRecordSize});
 }
 
 TacResponse ReadTacResponse(std::span<const uint8_t> response) {

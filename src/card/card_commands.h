@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "card/pcsc_handles.h"
 #include "card/winscard_binding.h"
@@ -25,10 +26,56 @@ inline constexpr uint32_t kResponseAreaSize = 255;
 inline constexpr std::chrono::milliseconds kCardCommandBound{15000};
 inline constexpr uint32_t kScardTimeout = 0x8010000A;
 
+// A short command APDU: CLA INS P1 P2 P3, then the data. P3 is Lc when data follow and Le when
+// none do; the trailing Le that follows the data of some commands is part of `data`, not of Lc.
+struct CommandApdu {
+  uint8_t cla = 0x00;
+  uint8_t ins = 0;
+  uint8_t p1 = 0;
+  uint8_t p2 = 0;
+  uint8_t p3 = 0;
+  std::span<const uint8_t> data = {};  // at most 255 bytes
+  // How many bytes of response data are wanted; 0 for none, and then response data that
+  // arrive all the same fail the transmission (SCARD_E_INSUFFICIENT_BUFFER).
+  uint32_t responseCapacity = 0;
+};
+
+// The card's answer to one command: its status word and response data, or the transmission's
+// failure. The data may be the TAC and are wiped when this goes.
+class [[nodiscard]] ResponseApdu {
+ public:
+  // No answer and nothing sent: status 0, error 0.
+  ResponseApdu() = default;
+  // A transmission that failed with the PC/SC (or Win32) code `error`.
+  explicit ResponseApdu(uint32_t error) : m_error(error) {}
+  // An answer: `received` holds the response data and nothing else.
+  ResponseApdu(StatusWord status, std::vector<uint8_t> received)
+      : m_status(status), m_data(std::move(received)) {}
+  ~ResponseApdu();
+  ResponseApdu(const ResponseApdu&) = delete;
+  ResponseApdu& operator=(const ResponseApdu&) = delete;
+  ResponseApdu(ResponseApdu&& other) noexcept = default;
+  ResponseApdu& operator=(ResponseApdu&& other) noexcept;
+
+  // 0x9000 is the only success; 0 when the transmission failed.
+  StatusWord Status() const { return m_status; }
+  bool Succeeded() const { return m_status == kSwSuccess; }
+  // 0 when the transmission went through, whatever the status; else the library's code.
+  uint32_t Error() const { return m_error; }
+  // The response data that arrived (none unless they were wanted).
+  std::span<const uint8_t> Data() const { return m_data; }
+
+ private:
+  StatusWord m_status = kSwNoResponse;
+  uint32_t m_error = 0;
+  std::vector<uint8_t> m_data;
+};
+
 // The five command APDUs of the financial chip card, sent over the component's current card
-// connection. Every call sets the thread's last error: 0 when the transmission went through
-// (whatever the status), else the PC/SC library's code. Without a connection the commands go
-// to `unconnected` (the loaded library), which answers for the null handle.
+// connection. Every command also leaves its transmission error (the response's Error()) in the
+// thread's last error, where the message boxes and the operations' result codes read it.
+// Without a connection the commands go to `unconnected` (the loaded library), which answers for
+// the null handle.
 class CardCommands {
  public:
   CardCommands(std::shared_ptr<const PcscLibrary> unconnected, const CardHandle& card,
@@ -38,23 +85,21 @@ class CardCommands {
         m_activeProtocol(activeProtocol),
         m_bound(bound) {}
 
-  // `dataLength` counts a trailing Le byte where one is sent. A card that does not answer within
-  // the bound gives status 0 and SCARD_E_TIMEOUT; its command is left to end on its own.
-  // `responseLength` holds the capacity of `response` on entry and the count of response data bytes
-  // on return; response data are wanted only when both the capacity and the buffer are non-zero.
-  StatusWord TransmitApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3,
-                          uint8_t dataLength, const uint8_t* data, uint32_t* responseLength,
-                          uint8_t* response) const;
+  // Sends one command. A card that does not answer within the bound gives status 0 and
+  // SCARD_E_TIMEOUT; its command is left to end on its own.
+  ResponseApdu Transmit(const CommandApdu& command) const;
 
-  StatusWord SelectApplication(uint8_t* buffer, uint32_t* length) const;
-  // `buffer` receives up to 16 bytes of response data.
-  StatusWord SelectFile(uint16_t fileId, uint8_t* buffer) const;
-  StatusWord VerifyPin(const uint8_t (&pinBlock)[8]) const;
-  // `output` must hold 255 bytes. Input over 248 bytes is refused: status 0, last error 87.
-  StatusWord GenerateTacApdu(const uint8_t* data, uint32_t length, uint8_t* output,
-                             uint32_t* outputLength) const;
-  // READ RECORD 00 B2 01 05 BB into `record` (187 bytes); `length` receives the data count.
-  StatusWord ReadAccountRecord(uint8_t* record, uint32_t* length) const;
+  // SELECT of the financial application, up to 255 bytes of response data.
+  ResponseApdu SelectApplication() const;
+  // SELECT of an elementary file, up to 16 bytes of response data.
+  ResponseApdu SelectFile(uint16_t fileId) const;
+  // VERIFY with the 8-byte PIN block; no response data.
+  ResponseApdu VerifyPin(std::span<const uint8_t, 8> pinBlock) const;
+  // The TAC command over `input`, padded with zeros to a multiple of 8; up to 255 bytes of
+  // response data. Input over 248 bytes is refused before anything is sent: status 0, error 87.
+  ResponseApdu GenerateTac(std::span<const uint8_t> input) const;
+  // READ RECORD 00 B2 01 05 BB: up to 187 bytes of the account data file.
+  ResponseApdu ReadAccountRecord() const;
 
  private:
   std::shared_ptr<const PcscLibrary> m_unconnected;

@@ -1,55 +1,13 @@
 #include "card/pcsc_handles.h"
 
-#include "card/bounded_call.h"
-
 namespace kolvane::card {
-namespace {
-
-// Runs a close within kCloseBound; one that cannot even be handed to a thread runs here.
-template <typename Close>
-void CloseBounded(Close close) noexcept {
-  try {
-    RunBounded(close, kCloseBound);
-  } catch (...) {
-    close();
-  }
-}
-
-}  // namespace
 
 uint32_t PcscContext::Establish(std::shared_ptr<const PcscLibrary> library) {
   Close();
   SCARDCONTEXT handle = 0;
   const uint32_t rv = library->EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &handle);
-  if (rv != 0) return rv;
-  m_library = std::move(library);
-  m_handle = handle;
+  if (rv == 0) *this = PcscContext(std::move(library), handle);
   return rv;
-}
-
-void PcscContext::Close() {
-  if (!m_library) return;
-  CloseBounded(
-      [library = std::move(m_library), handle = m_handle] { library->ReleaseContext(handle); });
-  m_library = nullptr;
-  m_handle = 0;
-}
-
-CardHandle::CardHandle(CardHandle&& other) noexcept
-    : m_library(std::move(other.m_library)), m_handle(other.m_handle) {
-  other.m_library = nullptr;
-  other.m_handle = 0;
-}
-
-CardHandle& CardHandle::operator=(CardHandle&& other) noexcept {
-  if (this != &other) {
-    Close();
-    m_library = std::move(other.m_library);
-    m_handle = other.m_handle;
-    other.m_library = nullptr;
-    other.m_handle = 0;
-  }
-  return *this;
 }
 
 uint32_t CardHandle::Connect(const PcscContext& context, const std::string& reader, DWORD shareMode,
@@ -59,19 +17,18 @@ uint32_t CardHandle::Connect(const PcscContext& context, const std::string& read
   SCARDHANDLE handle = 0;
   const uint32_t rv = library->Connect(context.Handle(), reader.c_str(), shareMode,
                                        kPreferredProtocols, &handle, &activeProtocol);
-  if (rv != 0) return rv;
-  m_library = library;
-  m_handle = handle;
+  if (rv == 0) *this = CardHandle(library, handle);
   return rv;
 }
 
-void CardHandle::Close() {
-  if (!m_library) return;
-  CloseBounded([library = std::move(m_library), handle = m_handle] {
-    library->Disconnect(handle, SCARD_LEAVE_CARD);
-  });
-  m_library = nullptr;
-  m_handle = 0;
+CardSession& CardSession::operator=(CardSession&& other) noexcept {
+  if (this != &other) {
+    Close();
+    context = std::move(other.context);
+    card = std::move(other.card);
+    protocol = std::exchange(other.protocol, 0);
+  }
+  return *this;
 }
 
 }  // namespace kolvane::card

@@ -2,7 +2,9 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "card/bounded_call.h"
 #include "card/winscard_binding.h"
 
 namespace kolvane::card {
@@ -12,61 +14,119 @@ namespace kolvane::card {
 // connection and context; such a close then finishes on its own once the command does.
 inline constexpr std::chrono::milliseconds kCloseBound{2000};
 
-// A PC/SC resource manager context, released when this goes. It holds the library it came from.
-class PcscContext {
+// Runs `close` within kCloseBound; one that cannot even be handed to a thread runs here.
+template <typename Close>
+void CloseBounded(Close close) noexcept {
+  try {
+    RunBounded(close, kCloseBound);
+  } catch (...) {
+    close();
+  }
+}
+
+// A handle the PC/SC library gave out, held with the library it came from and let go through it
+// (within kCloseBound) when this goes. Moving hands both over and leaves nothing behind.
+// `Release` names the handle's type and how it is let go.
+template <typename Release>
+class PcscHandle {
  public:
-  PcscContext() = default;
-  ~PcscContext() { Close(); }
-  PcscContext(const PcscContext&) = delete;
-  PcscContext& operator=(const PcscContext&) = delete;
+  using NativeHandle = typename Release::Handle;
+
+  PcscHandle() = default;
+  // Takes over `handle`, which came from `library`.
+  PcscHandle(std::shared_ptr<const PcscLibrary> library, NativeHandle handle)
+      : m_library(std::move(library)), m_handle(handle) {}
+  ~PcscHandle() { Close(); }
+  PcscHandle(const PcscHandle&) = delete;
+  PcscHandle& operator=(const PcscHandle&) = delete;
+  PcscHandle(PcscHandle&& other) noexcept
+      : m_library(std::exchange(other.m_library, nullptr)),
+        m_handle(std::exchange(other.m_handle, 0)) {}
+  PcscHandle& operator=(PcscHandle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      m_library = std::exchange(other.m_library, nullptr);
+      m_handle = std::exchange(other.m_handle, 0);
+    }
+    return *this;
+  }
+
+  // Lets the handle go, if one is held.
+  void Close() {
+    if (!m_library) return;
+    CloseBounded([library = std::exchange(m_library, nullptr), handle = m_handle] {
+      Release::Let(*library, handle);
+    });
+    m_handle = 0;
+  }
+
+  bool IsOpen() const { return m_library != nullptr; }
+  // 0 while none is held.
+  const NativeHandle& Handle() const { return m_handle; }
+  // Null while none is held.
+  const std::shared_ptr<const PcscLibrary>& Library() const { return m_library; }
+
+ private:
+  std::shared_ptr<const PcscLibrary> m_library;
+  NativeHandle m_handle = 0;
+};
+
+struct ContextRelease {
+  using Handle = SCARDCONTEXT;
+  static void Let(const PcscLibrary& library, SCARDCONTEXT context) {
+    library.ReleaseContext(context);
+  }
+};
+struct CardRelease {
+  using Handle = SCARDHANDLE;
+  static void Let(const PcscLibrary& library, SCARDHANDLE card) {
+    library.Disconnect(card, SCARD_LEAVE_CARD);
+  }
+};
+
+// A PC/SC resource manager context, released when this goes.
+class PcscContext : public PcscHandle<ContextRelease> {
+ public:
+  using PcscHandle::PcscHandle;
 
   // Establishes a context of scope SCARD_SCOPE_SYSTEM through `library`, releasing the one held
   // before; the PC/SC code (nothing is held on failure).
-  uint32_t Establish(std::shared_ptr<const PcscLibrary> library);
-  // Releases the context, if one is open.
-  void Close();
-
-  bool IsOpen() const { return m_library != nullptr; }
-  // 0 while none is open.
-  const SCARDCONTEXT& Handle() const { return m_handle; }
-  // Null while none is open.
-  const std::shared_ptr<const PcscLibrary>& Library() const { return m_library; }
-
- private:
-  std::shared_ptr<const PcscLibrary> m_library;
-  SCARDCONTEXT m_handle = 0;
+  [[nodiscard]] uint32_t Establish(std::shared_ptr<const PcscLibrary> library);
 };
 
-// A connection to the card, disconnected (SCARD_LEAVE_CARD) when this goes. It holds the
-// library it came from.
-class CardHandle {
+// A connection to the card, disconnected (SCARD_LEAVE_CARD) when this goes.
+class CardHandle : public PcscHandle<CardRelease> {
  public:
-  CardHandle() = default;
-  // Takes over a connection made through `library`.
-  CardHandle(std::shared_ptr<const PcscLibrary> library, SCARDHANDLE handle)
-      : m_library(std::move(library)), m_handle(handle) {}
-  ~CardHandle() { Close(); }
-  CardHandle(const CardHandle&) = delete;
-  CardHandle& operator=(const CardHandle&) = delete;
-  CardHandle(CardHandle&& other) noexcept;
-  CardHandle& operator=(CardHandle&& other) noexcept;
+  using PcscHandle::PcscHandle;
 
   // Connects to `reader` on `context` with T=0 or T=1, closing the connection held before; the
   // PC/SC code (nothing is held on failure).
-  uint32_t Connect(const PcscContext& context, const std::string& reader, DWORD shareMode,
-                   DWORD& activeProtocol);
-  // Disconnects, if connected.
-  void Close();
+  [[nodiscard]] uint32_t Connect(const PcscContext& context, const std::string& reader,
+                                 DWORD shareMode, DWORD& activeProtocol);
+};
 
-  bool IsOpen() const { return m_library != nullptr; }
-  // 0 while not connected.
-  const SCARDHANDLE& Handle() const { return m_handle; }
-  // Null while not connected.
-  const std::shared_ptr<const PcscLibrary>& Library() const { return m_library; }
+// What an operation works on: a context, the connection made on it and the protocol that
+// connect settled on. The connection is closed before the context, when this goes or is
+// replaced; a moved-from session holds nothing.
+struct CardSession {
+  CardSession() = default;
+  ~CardSession() { Close(); }
+  CardSession(CardSession&& other) noexcept = default;
+  CardSession& operator=(CardSession&& other) noexcept;
 
- private:
-  std::shared_ptr<const PcscLibrary> m_library;
-  SCARDHANDLE m_handle = 0;
+  // Connects to `reader` on the context with T=0 or T=1; the PC/SC code.
+  [[nodiscard]] uint32_t Connect(const std::string& reader, DWORD shareMode) {
+    return card.Connect(context, reader, shareMode, protocol);
+  }
+  // Disconnects the card, then releases the context.
+  void Close() {
+    card.Close();
+    context.Close();
+  }
+
+  PcscContext context;
+  CardHandle card;
+  DWORD protocol = 0;
 };
 
 }  // namespace kolvane::card

@@ -16,7 +16,7 @@ class PcscLibrary {
   // Loads `libraryPath` (absolute) and resolves the eight entry points, each lookup made even
   // after one failed. Null when the library cannot be loaded (last error 126); a table that
   // lacks an entry point is not Complete() and leaves 127 in the last error.
-  static std::shared_ptr<const PcscLibrary> Open(const std::string& libraryPath);
+  [[nodiscard]] static std::shared_ptr<const PcscLibrary> Open(const std::string& libraryPath);
   // The table of no library: every wrapper refuses.
   static const std::shared_ptr<const PcscLibrary>& None();
 
@@ -28,16 +28,20 @@ class PcscLibrary {
   bool Complete() const;
   const std::string& Path() const { return m_path; }
 
-  uint32_t EstablishContext(DWORD scope, LPCVOID reserved1, LPCVOID reserved2,
-                            LPSCARDCONTEXT context) const;
+  [[nodiscard]] uint32_t EstablishContext(DWORD scope, LPCVOID reserved1, LPCVOID reserved2,
+                                          LPSCARDCONTEXT context) const;
+  // ReleaseContext, Disconnect and FreeMemory let something go and may be called for that
+  // alone: nothing is left to do when one fails. Every other result must be looked at.
   uint32_t ReleaseContext(SCARDCONTEXT context) const;
-  uint32_t ListReaders(SCARDCONTEXT context, LPCSTR groups, LPSTR readers, LPDWORD length) const;
-  uint32_t Connect(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode, DWORD preferredProtocols,
-                   LPSCARDHANDLE card, LPDWORD activeProtocol) const;
+  [[nodiscard]] uint32_t ListReaders(SCARDCONTEXT context, LPCSTR groups, LPSTR readers,
+                                     LPDWORD length) const;
+  [[nodiscard]] uint32_t Connect(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode,
+                                 DWORD preferredProtocols, LPSCARDHANDLE card,
+                                 LPDWORD activeProtocol) const;
   uint32_t Disconnect(SCARDHANDLE card, DWORD disposition) const;
-  uint32_t Transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci, LPCBYTE sendBuffer,
-                    DWORD sendLength, SCARD_IO_REQUEST* recvPci, LPBYTE recvBuffer,
-                    LPDWORD recvLength) const;
+  [[nodiscard]] uint32_t Transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci,
+                                  LPCBYTE sendBuffer, DWORD sendLength, SCARD_IO_REQUEST* recvPci,
+                                  LPBYTE recvBuffer, LPDWORD recvLength) const;
   uint32_t FreeMemory(SCARDCONTEXT context, LPCVOID memory) const;
 
  private:
@@ -82,21 +86,23 @@ class WinSCardBinding {
   // from it stays valid; another one is let go (it unloads once nothing made from it is open).
   // False leaves the Win32 code in the last error: 126 when the library cannot be loaded, 127
   // when an entry point is missing; the library then stays loaded with the entries found.
-  bool Load(const std::string& libraryPath);
+  [[nodiscard]] bool Load(const std::string& libraryPath);
 
   // The loaded table, shared with what is made from it; the empty table before any Load.
   const std::shared_ptr<const PcscLibrary>& Library() const { return m_library; }
 
-  uint32_t EstablishContext(DWORD scope, LPCVOID reserved1, LPCVOID reserved2,
-                            LPSCARDCONTEXT context) const;
+  [[nodiscard]] uint32_t EstablishContext(DWORD scope, LPCVOID reserved1, LPCVOID reserved2,
+                                          LPSCARDCONTEXT context) const;
   uint32_t ReleaseContext(SCARDCONTEXT context) const;
-  uint32_t ListReaders(SCARDCONTEXT context, LPCSTR groups, LPSTR readers, LPDWORD length) const;
-  uint32_t Connect(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode, DWORD preferredProtocols,
-                   LPSCARDHANDLE card, LPDWORD activeProtocol) const;
+  [[nodiscard]] uint32_t ListReaders(SCARDCONTEXT context, LPCSTR groups, LPSTR readers,
+                                     LPDWORD length) const;
+  [[nodiscard]] uint32_t Connect(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode,
+                                 DWORD preferredProtocols, LPSCARDHANDLE card,
+                                 LPDWORD activeProtocol) const;
   uint32_t Disconnect(SCARDHANDLE card, DWORD disposition) const;
-  uint32_t Transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci, LPCBYTE sendBuffer,
-                    DWORD sendLength, SCARD_IO_REQUEST* recvPci, LPBYTE recvBuffer,
-                    LPDWORD recvLength) const;
+  [[nodiscard]] uint32_t Transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci,
+                                  LPCBYTE sendBuffer, DWORD sendLength, SCARD_IO_REQUEST* recvPci,
+                                  LPBYTE recvBuffer, LPDWORD recvLength) const;
   uint32_t FreeMemory(SCARDCONTEXT context, LPCVOID memory) const;
 
   bool IsLoaded() const { return m_library->IsLoaded(); }

@@ -1,7 +1,9 @@
 #include "cardholder/card_procedures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/last_error.h"
@@ -51,48 +53,45 @@ std::string CardProcedures::ChooseReader() const {
 ResultCode CardProcedures::RunPinVerification(const std::string& prompt) const {
   dialogs::PinBlock block;
   if (!m_dialogs.EnterPin(prompt, block)) return RC_PIN_CANCELLED;
-  uint8_t pin[8];
-  std::memcpy(pin, block.data(), sizeof(pin));
-  card::StatusWord sw = m_commands.VerifyPin(pin);
-  base::Wipe(pin, sizeof(pin));
-  if (sw == card::kSwSuccess) return RC_OK;
-  const uint32_t error = platform::GetLastError();
-  ShowNotice(error != 0 ? SystemErrorText(error) : kPinRefusedText, dialogs::MessageIcon::Warning);
+  const card::ResponseApdu verify =
+      m_commands.VerifyPin(std::span<const uint8_t, 8>(block.data(), block.size()));
+  if (verify.Succeeded()) return RC_OK;
+  ShowNotice(verify.Error() != 0 ? SystemErrorText(verify.Error()) : kPinRefusedText,
+             dialogs::MessageIcon::Warning);
   return RC_PIN_VERIFY_FAILED;
 }
 
 card::StatusWord CardProcedures::ReadAccountData(card::AccountList& accounts,
                                                  std::string& issuerBank,
                                                  std::string& comment) const {
-  uint8_t fci[20] = {};
-  card::StatusWord sw = m_commands.SelectFile(card::kAccountDataFile, fci);
-  if (sw != card::kSwSuccess) {
+  if (const card::ResponseApdu select = m_commands.SelectFile(card::kAccountDataFile);
+      !select.Succeeded()) {
     ShowLastErrorBox();
-    return sw;
+    return select.Status();
   }
-  uint8_t record[card::kAccountRecordSize] = {};
-  uint32_t length = 0;
-  sw = m_commands.ReadAccountRecord(record, &length);
-  if (sw != card::kSwSuccess) {
+  const card::ResponseApdu read = m_commands.ReadAccountRecord();
+  if (!read.Succeeded()) {
     ShowLastErrorBox();
-    return sw;
+    return read.Status();
   }
   // Only the bytes that arrived; the rest of the area stays zero and ends the chain.
-  card::ParseAccountRecord(std::span<const uint8_t>(record, card::kAccountRecordSize), m_codePage,
-                           accounts, issuerBank, comment);
+  uint8_t record[card::kAccountRecordSize] = {};
+  std::copy(read.Data().begin(), read.Data().end(), record);
+  card::ParseAccountRecord(record, m_codePage, accounts, issuerBank, comment);
   return card::kSwSuccess;
 }
 
-std::string CardProcedures::ReadLoginRecord(card::StatusWord* selectStatus,
-                                            card::StatusWord* readStatus) const {
-  uint8_t fci[20] = {};
-  uint8_t record[card::kAccountRecordSize] = {};
-  card::StatusWord select = m_commands.SelectFile(card::kAccountDataFile, fci);
-  card::StatusWord read = card::kSwNoResponse;
-  if (select == card::kSwSuccess) read = m_commands.ReadAccountRecord(record, nullptr);
-  if (selectStatus) *selectStatus = select;
-  if (readStatus) *readStatus = read;
-  return card::LoginRecordText(record);
+CardProcedures::LoginRecord CardProcedures::ReadLoginRecord() const {
+  LoginRecord out;
+  const card::ResponseApdu select = m_commands.SelectFile(card::kAccountDataFile);
+  out.error = select.Error();
+  if (!select.Succeeded()) return out;
+  const card::ResponseApdu read = m_commands.ReadAccountRecord();
+  out.error = read.Error();
+  out.read = read.Succeeded();
+  // What arrived counts even with a refusal's status, as the card sent it.
+  out.text = card::LoginRecordText(read.Data());
+  return out;
 }
 
 void CardProcedures::ShowLastErrorBox() const {

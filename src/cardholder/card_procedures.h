@@ -18,18 +18,17 @@ inline constexpr const char* kUserNoticeCaption = "使用者注意";
 inline constexpr const char* kPinRefusedText = "晶片金融卡密碼驗證失敗             ";
 inline constexpr const char* kSecondPinPrompt = "請再次輸入晶片金融卡密碼:";
 
-// The card procedures the operations are built from, on the component's context and
+// The card procedures the operations are built from, on the operation's context and
 // connection; what is not open goes to `unconnected` (the loaded library). The dialogs and
 // message boxes go through the runner; texts to it are UTF-8.
 class CardProcedures {
  public:
   CardProcedures(const std::shared_ptr<const card::PcscLibrary>& unconnected,
-                 const card::PcscContext& context, const card::CardHandle& card,
-                 const DWORD& activeProtocol, dialogs::DialogRunner& dialogs,
+                 const card::CardSession& session, dialogs::DialogRunner& dialogs,
                  const platform::CodePage& codePage, const platform::SystemTexts& systemTexts)
       : m_unconnected(unconnected),
-        m_context(context),
-        m_commands(unconnected, card, activeProtocol),
+        m_context(session.context),
+        m_commands(unconnected, session.card, session.protocol),
         m_dialogs(dialogs),
         m_codePage(codePage),
         m_systemTexts(systemTexts) {}
@@ -37,16 +36,21 @@ class CardProcedures {
   const card::CardCommands& Commands() const { return m_commands; }
 
   // The reader to use (8-bit, byte for byte as listed), or empty when there is none to use.
-  std::string ChooseReader() const;
+  [[nodiscard]] std::string ChooseReader() const;
   // 0, RC_PIN_CANCELLED or RC_PIN_VERIFY_FAILED; `prompt` (UTF-8) replaces the default one.
-  ResultCode RunPinVerification(const std::string& prompt = {}) const;
+  [[nodiscard]] ResultCode RunPinVerification(const std::string& prompt = {}) const;
   // Fills the account list, issuer bank and comment; returns the last status word.
-  card::StatusWord ReadAccountData(card::AccountList& accounts, std::string& issuerBank,
-                                   std::string& comment) const;
-  // SELECT EF 1001 and, only when that succeeds, READ RECORD; the login record text. The
-  // status words go to `selectStatus` / `readStatus` when given.
-  std::string ReadLoginRecord(card::StatusWord* selectStatus = nullptr,
-                              card::StatusWord* readStatus = nullptr) const;
+  [[nodiscard]] card::StatusWord ReadAccountData(card::AccountList& accounts,
+                                                 std::string& issuerBank,
+                                                 std::string& comment) const;
+  // The account data record as a login session identifies its card.
+  struct LoginRecord {
+    std::string text;    // the record up to its first zero byte; empty when none arrived
+    bool read = false;   // both commands succeeded
+    uint32_t error = 0;  // the transmission error of the last command sent
+  };
+  // SELECT EF 1001 and, only when that succeeds, READ RECORD.
+  [[nodiscard]] LoginRecord ReadLoginRecord() const;
   // The last error in a message box with the error icon; nothing when it is 0.
   void ShowLastErrorBox() const;
   // A message box with the caption "使用者注意".

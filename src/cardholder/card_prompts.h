@@ -1,10 +1,10 @@
 #pragma once
 #include <atomic>
-#include <memory>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 #include "base/result_code.h"
+#include "base/stoppable_thread.h"
 #include "card/pcsc_handles.h"
 #include "card/winscard_binding.h"
 #include "dialogs/dialog_runner.h"
@@ -16,34 +16,25 @@ inline constexpr const char* kInsertPrompt = "請插入晶片金融卡";
 inline constexpr const char* kNoticePrompt = "為加強網路交易安全，請您重新插入晶片金融卡";
 
 // The re-insert prompt of Login and Transact. While it is up its card watcher connects every
-// 100 ms and ends it with OK once the card has been out and is back, leaving the new exclusive
-// connection in the places it was handed.
+// 100 ms and ends it with OK once the card has been out and is back.
 class ReinsertCardDialog {
  public:
-  explicit ReinsertCardDialog(dialogs::DialogRunner& dialogs);
-  ~ReinsertCardDialog();
+  explicit ReinsertCardDialog(dialogs::DialogRunner& dialogs) : m_dialogs(dialogs) {}
   ReinsertCardDialog(const ReinsertCardDialog&) = delete;
   ReinsertCardDialog& operator=(const ReinsertCardDialog&) = delete;
 
   void SetPrompt(std::string prompt) { m_prompt = std::move(prompt); }
 
-  // The watcher connects through the context's library, and keeps it loaded while it runs.
-  const card::PcscContext* m_pContext = nullptr;
-  card::CardHandle* m_pCard = nullptr;
-  const std::string* m_pReaderName = nullptr;
-  DWORD* m_pProtocol = nullptr;
-
-  // Shows the prompt until the card is back (Ok), Enter (Ok, no card) or Cancel.
-  dialogs::DialogEnd DoModal();
+  // Shows the prompt until the card is back in `reader` (Ok), Enter (Ok, no card) or Cancel.
+  // When the card came back, `card` holds the new exclusive connection and `protocol` its
+  // protocol; otherwise both are left as they were. The watcher connects through the
+  // context's library and keeps it loaded while it runs, even when it outlives the prompt.
+  dialogs::DialogEnd DoModal(const card::PcscContext& context, const std::string& reader,
+                             card::CardHandle& card, DWORD& protocol);
 
  private:
-  struct WatcherState;
-  void StopWatcher();
-
   dialogs::DialogRunner& m_dialogs;
   std::string m_prompt = kReinsertPrompt;
-  std::shared_ptr<WatcherState> m_watch;
-  std::thread m_watcherThread;
 };
 
 // The card notice of GenerateTAC: shown on a thread of its own while the page's thread polls the
@@ -56,24 +47,24 @@ class CardNoticeDialog {
   CardNoticeDialog& operator=(const CardNoticeDialog&) = delete;
 
   // Starts the notice thread; returns it (the component's m_pPromptThread).
-  std::thread* Start();
+  base::StoppableThread* Start();
   bool Cancelled() const { return m_cancelled.load() == 1; }
   // Ends the notice with OK, whether or not its window has appeared.
   void EndOk() { m_control.EndOk(); }
   // The notice has closed (Enter, Cancel, or EndOk).
   bool Ended() const { return m_ended.load(); }
-  // Waits for the notice thread to end.
-  void Join();
+  // Ends the notice with OK (a stop request) and waits for its thread.
+  void Join() { m_thread.Stop(); }
 
  private:
-  void PromptThreadProc();
+  void PromptThreadProc(std::stop_token stop);
 
   dialogs::DialogRunner& m_dialogs;
   std::string m_prompt = kNoticePrompt;
   std::atomic<int> m_cancelled{0};
   std::atomic<bool> m_ended{false};
   dialogs::PromptControl m_control;
-  std::thread m_thread;
+  base::StoppableThread m_thread;
 };
 
 // Whether a failed connect means that no card is in the reader. Anything else (a card another
@@ -84,7 +75,7 @@ bool IsCardAbsent(uint32_t connectResult);
 // out and put back (bCheckCard false) or when none is there. RC_READER_CANCELLED when the user
 // cancels the notice. `promptThread` is the component's m_pPromptThread.
 ResultCode WaitForCard(const card::PcscContext& context, const std::string& reader, bool bCheckCard,
-                       CardNoticeDialog& notice, std::thread*& promptThread, card::CardHandle& card,
-                       DWORD& activeProtocol);
+                       CardNoticeDialog& notice, base::StoppableThread*& promptThread,
+                       card::CardHandle& card, DWORD& activeProtocol);
 
 }  // namespace kolvane::cardholder

@@ -8,27 +8,21 @@ namespace kolvane {
 inline constexpr ResultCode E_OUTOFMEMORY_CODE = 0x8007000E;
 inline constexpr ResultCode E_UNEXPECTED_CODE = 0x8000FFFF;
 
-// Runs an operation's card sequence and then, whatever happened, its end steps. A raised result
-// code becomes the result. Any other failure ends the sequence too and is reported with a code
-// of its own (never as success). Nothing escapes.
-template <typename Sequence, typename EndSteps>
-ResultCode RunCardSequence(Sequence&& sequence, EndSteps&& endSteps) noexcept {
-  ResultCode result = RC_OK;
+// Runs an operation's card sequence. A raised result code becomes the result. Any other failure
+// ends the sequence too and is reported with a code of its own (never as success). Nothing
+// escapes. The end steps are the destructors of what the sequence works on.
+template <typename Sequence>
+ResultCode RunCardSequence(Sequence&& sequence) noexcept {
   try {
     sequence();
   } catch (const ResultException& raised) {
-    result = raised.code;
+    return raised.code;
   } catch (const std::bad_alloc&) {
-    result = E_OUTOFMEMORY_CODE;
+    return E_OUTOFMEMORY_CODE;
   } catch (...) {
-    result = E_UNEXPECTED_CODE;
+    return E_UNEXPECTED_CODE;
   }
-  try {
-    endSteps();
-  } catch (...) {
-    if (result == RC_OK) result = E_UNEXPECTED_CODE;
-  }
-  return result;
+  return RC_OK;
 }
 
 }  // namespace kolvane

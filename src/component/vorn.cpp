@@ -8,15 +8,8 @@ namespace kolvane {
 
 CVorn::CVorn(const ComponentEnvironment& env) : m_env(env) {}
 
-CVorn::~CVorn() {
-  CloseLoginSession();
-  base::Wipe(m_strLoginSessionKey);
-}
-
-void CVorn::CloseLoginSession() {
-  m_hCard.Close();
-  m_hContext.Close();
-}
+// The login session, if any, closes with its member.
+CVorn::~CVorn() { base::Wipe(m_strLoginSessionKey); }
 
 std::u16string CVorn::Text(const std::string& member) const {
   return m_env.codePage.ToUtf16(member);

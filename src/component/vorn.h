@@ -69,13 +69,25 @@ class CVorn {
 
   // Closes the connection and context that a Login left open, if any: the host calls it when the
   // page releases the object or goes away; a new context of the object closes it first.
-  void CloseLoginSession();
+  void CloseLoginSession() { m_login.reset(); }
 
  private:
+  // What a Login leaves open on the object for the Transact after it. Its handles close when
+  // it goes: at the end of that Transact, at the next context of this object, or at the
+  // object's release.
+  struct LoginSession {
+    card::CardSession session;  // `m_hContext`, `m_hCard`, `m_dwActiveProtocol`
+    std::string readerName;     // `m_strReaderName`
+    std::string record;         // `m_strLoginRecord`: the identity of the logged-in card
+  };
+
   std::u16string Text(const std::string& member) const;
 
-  // The card procedures on this object's context and connection.
-  cardholder::CardProcedures Procedures() const;
+  // The card procedures on `session`'s context and connection.
+  cardholder::CardProcedures Procedures(const card::CardSession& session) const;
+  // Takes the login session off the object, for the operation that ends it; an empty one
+  // (nothing open, no reader, no record) when there is none.
+  LoginSession TakeLoginSession();
   // Reports an operation's result: ErrCode, plReturn, S_OK.
   HRESULT Report(ResultCode result, int32_t* plReturn);
   // Empties the property strings an operation starts without.
@@ -85,20 +97,24 @@ class CVorn {
 
   // The first checks of Login and GenerateTAC; a value is what the method returns at once.
   std::optional<HRESULT> AcceptSessionKey(const Bstr& bsSessionKey, int32_t* plReturn);
-  std::optional<HRESULT> OpenContext(int32_t* plReturn);
-  // Lets the card go and runs the re-insert prompt; raises RC_READER_CANCELLED unless OK.
-  void ReinsertCard(cardholder::ReinsertCardDialog& prompt, const std::string& readerName);
+  // Closes the login session, then establishes `session`'s context.
+  std::optional<HRESULT> OpenContext(card::CardSession& session, int32_t* plReturn);
+  // Lets the card go and runs the re-insert prompt, which connects `session` again; raises
+  // RC_READER_CANCELLED unless OK.
+  void ReinsertCard(cardholder::ReinsertCardDialog& prompt, card::CardSession& session,
+                    const std::string& readerName);
 
   static bool ProcessingCodesValid(const Bstr& bsPCode1, const Bstr& bsPCode2);
   // Steps shared by GenerateTAC and Transact; each raises its result code.
   std::string CheckGenTacText(const Bstr& bsGenTAC) const;
-  void ReadAccounts(card::AccountList& accounts);
+  void ReadAccounts(const cardholder::CardProcedures& procedures, card::AccountList& accounts);
   void ChooseProcessingCode(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsToBankNo,
                             std::string& genTac);
-  std::string ConfirmTransaction(const card::AccountList& accounts, const std::string& genTac,
+  std::string ConfirmTransaction(const cardholder::CardProcedures& procedures,
+                                 const card::AccountList& accounts, const std::string& genTac,
                                  const Bstr& bsUserConirmData);
-  void GenerateTacWithCard(std::string& genTac, const std::string& account, const Bstr& bsPCode1,
-                           const Bstr& bsPCode2);
+  void GenerateTacWithCard(const cardholder::CardProcedures& procedures, std::string& genTac,
+                           const std::string& account, const Bstr& bsPCode1, const Bstr& bsPCode2);
 
   const ComponentEnvironment m_env;
 
@@ -111,16 +127,14 @@ class CVorn {
   std::string m_strTrancNo;
   std::string m_strTAC;
   std::string m_strTACMAC;
-  std::string m_strLoginRecord;
-  std::string m_strReaderName;
+  // The key text that Login accepted. It outlives the login session: a Transact with it after
+  // the session's close fails at the card, not at the key.
   std::string m_strLoginSessionKey;
-  // Owned by the object: a Login leaves them open for Transact; each is closed through the
-  // library it came from, which stays loaded until then. The connection goes first.
-  card::PcscContext m_hContext;
-  card::CardHandle m_hCard;
-  DWORD m_dwActiveProtocol = 0;
+  // Each handle in it is closed through the library it came from, which stays loaded until
+  // then; the connection goes first.
+  std::optional<LoginSession> m_login;
   // The card notice thread of a running GenerateTAC and its dialog; both owned by that call.
-  std::thread* m_pPromptThread = nullptr;
+  base::StoppableThread* m_pPromptThread = nullptr;
   cardholder::CardNoticeDialog* m_pPromptDialog = nullptr;
 };
 

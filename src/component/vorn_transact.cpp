@@ -14,38 +14,35 @@ HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& 
     return Report(RC_PCODE_LENGTH, plReturn);
   }
 
-  ResultCode result = RunCardSequence(
-      [&] {
-        if (PageText(bsSessionKey) != m_strLoginSessionKey) Raise(RC_NOT_LOGIN_SESSION);
-        std::string genTac = CheckGenTacText(bsGenTAC);
-        auto procedures = Procedures();
+  ResultCode result = RC_OK;
+  {
+    // Whatever the outcome, this call ends the login session: its handles close at the end of
+    // this block.
+    LoginSession login = TakeLoginSession();
+    result = RunCardSequence([&] {
+      if (PageText(bsSessionKey) != m_strLoginSessionKey) Raise(RC_NOT_LOGIN_SESSION);
+      std::string genTac = CheckGenTacText(bsGenTAC);
+      auto procedures = Procedures(login.session);
 
-        card::StatusWord select = 0, read = 0;
-        std::string record = procedures.ReadLoginRecord(&select, &read);
-        if (select != card::kSwSuccess || read != card::kSwSuccess) {
-          // A transmission failure reports the library's code; a card that refuses the file
-          // cannot show that it is the login's card.
-          uint32_t error = platform::GetLastError();
-          Raise(error != 0 ? error : RC_NOT_LOGIN_CARD);
-        }
-        if (record != m_strLoginRecord) Raise(RC_NOT_LOGIN_CARD);
+      const cardholder::CardProcedures::LoginRecord record = procedures.ReadLoginRecord();
+      if (!record.read) {
+        // A transmission failure reports the library's code; a card that refuses the file
+        // cannot show that it is the login's card.
+        Raise(record.error != 0 ? record.error : RC_NOT_LOGIN_CARD);
+      }
+      if (record.text != login.record) Raise(RC_NOT_LOGIN_CARD);
 
-        card::AccountList accounts;
-        ReadAccounts(accounts);
-        ChooseProcessingCode(bsPCode1, bsPCode2, bsToBankNo, genTac);
-        std::string account = ConfirmTransaction(accounts, genTac, bsUserConirmData);
-        if (bCheckCard) {
-          ReinsertCard(prompt, m_strReaderName);
-        }
-        uint8_t fci[card::kResponseAreaSize] = {};
-        if (procedures.Commands().SelectApplication(fci, nullptr) != card::kSwSuccess)
-          Raise(RC_SELECT_MF_FAILED);
-        if (ResultCode rc = procedures.RunPinVerification(cardholder::kSecondPinPrompt);
-            rc != RC_OK)
-          Raise(rc);
-        GenerateTacWithCard(genTac, account, bsPCode1, bsPCode2);
-      },
-      [&] { CloseLoginSession(); });
+      card::AccountList accounts;
+      ReadAccounts(procedures, accounts);
+      ChooseProcessingCode(bsPCode1, bsPCode2, bsToBankNo, genTac);
+      std::string account = ConfirmTransaction(procedures, accounts, genTac, bsUserConirmData);
+      if (bCheckCard) ReinsertCard(prompt, login.session, login.readerName);
+      if (!procedures.Commands().SelectApplication().Succeeded()) Raise(RC_SELECT_MF_FAILED);
+      if (ResultCode rc = procedures.RunPinVerification(cardholder::kSecondPinPrompt); rc != RC_OK)
+        Raise(rc);
+      GenerateTacWithCard(procedures, genTac, account, bsPCode1, bsPCode2);
+    });
+  }
   return Report(result, plReturn);
 }
 

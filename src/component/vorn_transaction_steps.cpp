@@ -34,25 +34,26 @@ std::optional<HRESULT> CVorn::AcceptSessionKey(const Bstr& bsSessionKey, int32_t
   return Report(keyCheck, plReturn);
 }
 
-std::optional<HRESULT> CVorn::OpenContext(int32_t* plReturn) {
+std::optional<HRESULT> CVorn::OpenContext(card::CardSession& session, int32_t* plReturn) {
   // A session this object still holds is closed before anything new is opened: left open, its
   // exclusive connection would keep the card from every later connect.
   CloseLoginSession();
   if (!m_env.binding.Load(m_env.settings.pcscLibrary))
     return Report(platform::GetLastError(), plReturn);
-  uint32_t rv = m_hContext.Establish(m_env.binding.Library());
+  uint32_t rv = session.context.Establish(m_env.binding.Library());
   if (rv == 0) return std::nullopt;
   m_lErrCode = static_cast<int32_t>(rv);
   return static_cast<HRESULT>(rv);
 }
 
-void CVorn::ReinsertCard(cardholder::ReinsertCardDialog& prompt, const std::string& readerName) {
-  m_hCard.Close();
-  prompt.m_pContext = &m_hContext;
-  prompt.m_pReaderName = &readerName;
-  prompt.m_pCard = &m_hCard;
-  prompt.m_pProtocol = &m_dwActiveProtocol;
-  if (prompt.DoModal() != dialogs::DialogEnd::Ok) Raise(RC_READER_CANCELLED);
+void CVorn::ReinsertCard(cardholder::ReinsertCardDialog& prompt, card::CardSession& session,
+                         const std::string& readerName) {
+  // The prompt's watcher waits for the card to leave and come back: this connection would hold
+  // it.
+  session.card.Close();
+  if (prompt.DoModal(session.context, readerName, session.card, session.protocol) !=
+      dialogs::DialogEnd::Ok)
+    Raise(RC_READER_CANCELLED);
 }
 
 bool CVorn::ProcessingCodesValid(const Bstr& a, const Bstr& b) {
@@ -64,10 +65,16 @@ std::string CVorn::PageText(const Bstr& text) const {
   return text ? m_env.codePage.FromUtf16(*text) : std::string();
 }
 
-cardholder::CardProcedures CVorn::Procedures() const {
-  return cardholder::CardProcedures(m_env.binding.Library(), m_hContext, m_hCard,
-                                    m_dwActiveProtocol, m_env.dialogs, m_env.codePage,
+cardholder::CardProcedures CVorn::Procedures(const card::CardSession& session) const {
+  return cardholder::CardProcedures(m_env.binding.Library(), session, m_env.dialogs, m_env.codePage,
                                     m_env.systemTexts);
+}
+
+CVorn::LoginSession CVorn::TakeLoginSession() {
+  LoginSession taken;
+  if (m_login) taken = std::move(*m_login);
+  m_login.reset();
+  return taken;
 }
 
 HRESULT CVorn::Report(ResultCode result, int32_t* plReturn) {
@@ -98,8 +105,8 @@ std::string CVorn::CheckGenTacText(const Bstr& bsGenTAC) const {
   return genTac;
 }
 
-void CVorn::ReadAccounts(card::AccountList& accounts) {
-  auto procedures = Procedures();
+void CVorn::ReadAccounts(const cardholder::CardProcedures& procedures,
+                         card::AccountList& accounts) {
   if (procedures.ReadAccountData(accounts, m_strIssuerBank, m_strComment) != card::kSwSuccess) {
     // The procedure has shown a transmission failure already; the account step shows it once
     // more as its own.
@@ -117,7 +124,8 @@ void CVorn::ChooseProcessingCode(const Bstr& bsPCode1, const Bstr& bsPCode2, con
     Raise(RC_GENTAC_NO_PCODE);
 }
 
-std::string CVorn::ConfirmTransaction(const card::AccountList& accounts, const std::string& genTac,
+std::string CVorn::ConfirmTransaction(const cardholder::CardProcedures& procedures,
+                                      const card::AccountList& accounts, const std::string& genTac,
                                       const Bstr& bsUserConirmData) {
   transaction::ConfirmationContent content;
   content.m_crText = static_cast<uint32_t>(m_lFontColor);
@@ -126,7 +134,6 @@ std::string CVorn::ConfirmTransaction(const card::AccountList& accounts, const s
     Raise(RC_USER_DATA_FAILED);
   if (!transaction::LoadTacFields(content.m_mapTacFields, genTac, m_env.codePage))
     Raise(RC_GENTAC_FORMAT);
-  auto procedures = Procedures();
   dialogs::ConfirmRequest request;
   for (const auto& a : accounts) request.accounts.push_back(procedures.ToDisplay(a));
   request.page = procedures.ToDisplay(transaction::RenderConfirmationPage(content));
@@ -136,42 +143,30 @@ std::string CVorn::ConfirmTransaction(const card::AccountList& accounts, const s
   return accounts[*chosen];
 }
 
-void CVorn::GenerateTacWithCard(std::string& genTac, const std::string& account,
-                                const Bstr& bsPCode1, const Bstr& bsPCode2) {
+void CVorn::GenerateTacWithCard(const cardholder::CardProcedures& procedures, std::string& genTac,
+                                const std::string& account, const Bstr& bsPCode1,
+                                const Bstr& bsPCode2) {
   m_strOutAxno = account;
   if (transaction::ReplacePlaceholder(genTac, kOutAcno, m_strOutAxno, m_env.codePage) == 0)
     Raise(RC_GENTAC_NO_OUTACNO);
-  uint8_t input[kTacInputArea] = {};
-  uint32_t length = sizeof(input);
+  base::SecretBytes<kTacInputArea> input;
+  uint32_t length = input.size();
   const bool trim = !IsBoth2568(bsPCode1, bsPCode2);
-  if (!transaction::BuildTacInput(genTac, input, length, trim, m_env.codePage))
+  if (!transaction::BuildTacInput(genTac, input.data(), length, trim, m_env.codePage))
     Raise(RC_GENTAC_FORMAT);
   // The area holds 255 bytes, the TAC command carries at most 248: longer input is an unusable
   // text, refused before the card sees any of it.
-  if (length > card::kMaxTacInput) {
-    base::Wipe(input, sizeof(input));
-    Raise(RC_GENTAC_FORMAT);
-  }
+  if (length > card::kMaxTacInput) Raise(RC_GENTAC_FORMAT);
 
-  auto procedures = Procedures();
-  uint8_t response[card::kResponseAreaSize] = {};
-  uint32_t responseLength = sizeof(response);
-  card::StatusWord sw =
-      procedures.Commands().GenerateTacApdu(input, length, response, &responseLength);
-  base::Wipe(input, sizeof(input));
-  if (sw != card::kSwSuccess) {
+  const card::ResponseApdu response = procedures.Commands().GenerateTac({input.data(), length});
+  if (!response.Succeeded()) {
     procedures.ShowLastErrorBox();
     Raise(RC_TAC_FAILED);
   }
-  struct WipeOnExit {
-    uint8_t* p;
-    size_t n;
-    ~WipeOnExit() { base::Wipe(p, n); }
-  } wipeResponse{response, sizeof(response)};
 
   // A transaction is its serial number and its TAC: a response without both of them (or whose
   // item lengths run past its data) is no TAC, and no part of it is passed on.
-  card::TacResponse items = card::ReadTacResponse({response, responseLength});
+  card::TacResponse items = card::ReadTacResponse(response.Data());
   if (!items.wellFormed || !items.hasSerialNumber || !items.hasTac) Raise(RC_TAC_FAILED);
   const auto& key = m_env.settings.masterKey;
   // The three results are set together, so that a failed encryption leaves all of them empty.

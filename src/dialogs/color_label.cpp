@@ -1,7 +1,5 @@
 #include "dialogs/color_label.h"
 
-#include <cstdio>
-
 namespace kolvane::dialogs {
 
 uint32_t ColorLabelFormat(uint32_t s) {
@@ -22,13 +20,6 @@ uint32_t ColorLabelFormat(uint32_t s) {
 Rgb ColorRefToRgb(uint32_t c) {
   return {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
           static_cast<uint8_t>((c >> 16) & 0xFF)};
-}
-
-std::string ColorRefToHex(uint32_t c) {
-  Rgb rgb = ColorRefToRgb(c);
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", rgb.r, rgb.g, rgb.b);
-  return text;
 }
 
 }  // namespace kolvane::dialogs

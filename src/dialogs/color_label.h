@@ -36,7 +36,5 @@ struct Rgb {
 };
 inline constexpr uint32_t kPromptColor = 0x000066FF;
 Rgb ColorRefToRgb(uint32_t colorRef);
-// "#RRGGBB".
-std::string ColorRefToHex(uint32_t colorRef);
 
 }  // namespace kolvane::dialogs

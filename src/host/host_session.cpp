@@ -1,7 +1,7 @@
 #include "host/host_session.h"
 
 #include "host/member_calls.h"
-#include "host/origin.h"
+#include "platform/origin.h"
 
 namespace kolvane::host {
 
@@ -67,7 +67,7 @@ json HostSession::Serve(const json& request, const json& id) {
     auto origin = request.find("origin");
     if (origin == request.end() || !origin->is_string())
       return ErrorReply(id, "bad-arguments", "create needs an \"origin\" string");
-    if (!OriginAllowed(origin->get<std::string>(), m_env.settings.allowedOrigins))
+    if (!platform::OriginAllowed(origin->get<std::string>(), m_env.settings.allowedOrigins))
       return ErrorReply(
           id, "origin-not-allowed",
           "the origin '" + origin->get<std::string>() + "' may not create the object");

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "dialogs/qt_module.h"
+
 namespace kolvane::host {
 
 using dialogs::DialogEnd;
 
 std::string LazyDialogRunner::ModulePath() {
-  return platform::ExecutableDirectory() + "/libkolvane_dialogs_qt.so";
+  return platform::ExecutableDirectory() + "/" + dialogs::kQtModuleFileName;
 }
 
 LazyDialogRunner::~LazyDialogRunner() {
@@ -19,14 +21,13 @@ dialogs::DialogRunner* LazyDialogRunner::Runner() {
   if (m_cancelled) return nullptr;
   if (!m_tried) {
     m_tried = true;
-    using CreateFn = dialogs::DialogRunner* (*)();
     m_module = platform::DynamicLibrary::Open(ModulePath(), true);
-    CreateFn create =
-        m_module ? reinterpret_cast<CreateFn>(m_module->Symbol("KolvaneCreateDialogRunner"))
-                 : nullptr;
-    m_destroy = m_module
-                    ? reinterpret_cast<DestroyFn>(m_module->Symbol("KolvaneDestroyDialogRunner"))
-                    : nullptr;
+    auto create = m_module ? reinterpret_cast<dialogs::CreateDialogRunnerFunction>(
+                                 m_module->Symbol(dialogs::kCreateDialogRunnerSymbol))
+                           : nullptr;
+    m_destroy = m_module ? reinterpret_cast<dialogs::DestroyDialogRunnerFunction>(
+                               m_module->Symbol(dialogs::kDestroyDialogRunnerSymbol))
+                         : nullptr;
     if (create && m_destroy) m_runner = create();
     if (!m_runner)
       std::fprintf(stderr,

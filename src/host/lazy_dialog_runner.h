@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialogs/dialog_runner.h"
+#include "dialogs/qt_module.h"
 #include "platform/dynamic_library.h"
 
 namespace kolvane::host {
@@ -31,13 +32,12 @@ class LazyDialogRunner final : public dialogs::DialogRunner {
   // The loaded runner, or null when the module cannot be had or the page went away.
   dialogs::DialogRunner* Runner();
 
-  using DestroyFn = void (*)(dialogs::DialogRunner*);
   std::mutex m_mutex;
   std::atomic<bool> m_cancelled{false};
   bool m_tried = false;
   std::unique_ptr<platform::DynamicLibrary> m_module;
   dialogs::DialogRunner* m_runner = nullptr;
-  DestroyFn m_destroy = nullptr;
+  dialogs::DestroyDialogRunnerFunction m_destroy = nullptr;
 };
 
 }  // namespace kolvane::host

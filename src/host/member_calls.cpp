@@ -163,6 +163,21 @@ const std::vector<Member>& Members() {
   return members;
 }
 
+// The member of that name taking `count` arguments (FontColor is both a getter and a setter).
+std::optional<CallError> FindMember(const std::string& name, size_t count, const Member*& found) {
+  bool known = false;
+  for (const auto& m : Members()) {
+    if (m.name != name) continue;
+    known = true;
+    if (m.params.size() != count) continue;
+    found = &m;
+    return std::nullopt;
+  }
+  if (!known) return CallError{"unknown-member", "IVorn has no member '" + name + "'"};
+  return CallError{"bad-arguments",
+                   name + " does not take " + std::to_string(count) + " argument(s)"};
+}
+
 }  // namespace
 
 json Properties(const CVorn& o) {
@@ -189,41 +204,34 @@ json Properties(const CVorn& o) {
 
 std::optional<CallError> ArgumentsFromWords(const std::string& member,
                                             const std::vector<std::string>& words, json& args) {
-  bool known = false;
-  for (const auto& m : Members()) {
-    if (m.name != member) continue;
-    known = true;
-    if (m.params.size() != words.size()) continue;
-    args = json::array();
-    for (size_t i = 0; i < words.size(); ++i) {
-      const std::string& w = words[i];
-      switch (m.params[i]) {
-        case Param::String:
-          args.push_back(w == "null" ? json(nullptr) : json(w));
-          break;
-        case Param::Bool:
-          if (w != "true" && w != "false")
-            return CallError{"bad-arguments", member + ": argument " + std::to_string(i + 1) +
-                                                  " must be true or false"};
-          args.push_back(w == "true");
-          break;
-        case Param::Long: {
-          errno = 0;
-          char* end = nullptr;
-          long long v = std::strtoll(w.c_str(), &end, 0);
-          if (w.empty() || *end != '\0' || errno != 0)
-            return CallError{"bad-arguments", member + ": argument " + std::to_string(i + 1) +
-                                                  " must be a decimal or 0x number"};
-          args.push_back(v);
-          break;
-        }
+  const Member* m = nullptr;
+  if (auto error = FindMember(member, words.size(), m)) return error;
+  args = json::array();
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    switch (m->params[i]) {
+      case Param::String:
+        args.push_back(w == "null" ? json(nullptr) : json(w));
+        break;
+      case Param::Bool:
+        if (w != "true" && w != "false")
+          return CallError{"bad-arguments", member + ": argument " + std::to_string(i + 1) +
+                                                " must be true or false"};
+        args.push_back(w == "true");
+        break;
+      case Param::Long: {
+        errno = 0;
+        char* end = nullptr;
+        long long v = std::strtoll(w.c_str(), &end, 0);
+        if (w.empty() || *end != '\0' || errno != 0)
+          return CallError{"bad-arguments", member + ": argument " + std::to_string(i + 1) +
+                                                " must be a decimal or 0x number"};
+        args.push_back(v);
+        break;
       }
     }
-    return std::nullopt;
   }
-  if (!known) return CallError{"unknown-member", "IVorn has no member '" + member + "'"};
-  return CallError{"bad-arguments",
-                   member + " does not take " + std::to_string(words.size()) + " argument(s)"};
+  return std::nullopt;
 }
 
 std::optional<CallError> CallMember(CVorn& object, const std::string& member, const json& args,
@@ -231,25 +239,18 @@ std::optional<CallError> CallMember(CVorn& object, const std::string& member, co
   if (!args.is_null() && !args.is_array())
     return CallError{"bad-arguments", "\"args\" must be an array"};
   const size_t count = args.is_array() ? args.size() : 0;
-  bool known = false;
-  for (const auto& m : Members()) {
-    if (m.name != member) continue;
-    known = true;
-    if (m.params.size() != count) continue;
-    Args converted;
-    for (size_t i = 0; i < count; ++i) {
-      auto a = Convert(m.params[i], args[i]);
-      if (!a)
-        return CallError{"bad-arguments", member + ": argument " + std::to_string(i + 1) +
-                                              " must be " + ParamName(m.params[i])};
-      converted.push_back(std::move(*a));
-    }
-    m.invoke(object, converted, reply);
-    return std::nullopt;
+  const Member* m = nullptr;
+  if (auto error = FindMember(member, count, m)) return error;
+  Args converted;
+  for (size_t i = 0; i < count; ++i) {
+    auto a = Convert(m->params[i], args[i]);
+    if (!a)
+      return CallError{"bad-arguments", member + ": argument " + std::to_string(i + 1) +
+                                            " must be " + ParamName(m->params[i])};
+    converted.push_back(std::move(*a));
   }
-  if (!known) return CallError{"unknown-member", "IVorn has no member '" + member + "'"};
-  return CallError{"bad-arguments",
-                   member + " does not take " + std::to_string(count) + " argument(s)"};
+  m->invoke(object, converted, reply);
+  return std::nullopt;
 }
 
 }  // namespace kolvane::host

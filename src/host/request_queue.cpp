@@ -7,11 +7,11 @@ RequestQueue::RequestQueue(int fd, std::function<void()> onEnd,
     : m_fd(fd),
       m_onEnd(std::move(onEnd)),
       m_refuse(std::move(refuse)),
-      m_reader([this] { ReadLoop(); }) {}
+      m_reader([this](std::stop_token) { ReadLoop(); }) {}
 
 RequestQueue::~RequestQueue() {
   // The reader ends only with the input; the host leaves once it has seen that.
-  if (m_reader.joinable()) m_reader.join();
+  m_reader.Join();
 }
 
 bool RequestQueue::Enqueue(Item& item) {

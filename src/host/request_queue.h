@@ -5,7 +5,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "base/stoppable_thread.h"
 
 #include "host/native_messaging.h"
 
@@ -36,7 +37,7 @@ class RequestQueue {
   // The next frame (status Ok); status End once input has ended and every frame was taken.
   Item Next();
   // For a host that leaves before its input ends: the reading thread is left to the exit.
-  void Abandon() { m_reader.detach(); }
+  void Abandon() { m_reader.Leave(); }
 
  private:
   void ReadLoop();
@@ -51,7 +52,8 @@ class RequestQueue {
   std::deque<Item> m_items;
   size_t m_waitingBytes = 0;
   bool m_ended = false;
-  std::thread m_reader;
+  // Blocked in read() most of its life, it ends with the input, never on request.
+  base::StoppableThread m_reader;
 };
 
 }  // namespace kolvane::host

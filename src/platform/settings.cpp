@@ -4,14 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
 
+#include "base/hex.h"
 #include "platform/code_page.h"
+#include "platform/origin.h"
+#include "platform/text_scan.h"
 #include "platform/trusted_file.h"
 
 #ifndef KOLVANE_MULTIARCH
@@ -23,21 +25,6 @@ namespace {
 
 // Far above what four keys need; a bound keeps a wrong path (a log, an image) from being read.
 constexpr size_t kMaxSettingsSize = 64 * 1024;
-
-std::string_view Trim(std::string_view s) {
-  const char* ws = " \t\r\n\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -64,47 +51,6 @@ std::string DefaultPcscLibrary() {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) != nullptr) return resolved;
   return path;
-}
-
-bool IsOrigin(const std::string& text) {
-  auto sep = text.find("://");
-  if (sep == std::string::npos || sep == 0) return false;
-  for (size_t i = 0; i < sep; ++i) {
-    char c = text[i];
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'))
-      return false;
-  }
-  std::string rest = text.substr(sep + 3);
-  if (rest.empty()) return false;
-  std::string host = rest;
-  std::string port;
-  size_t hostEnd = rest[0] == '[' ? rest.find(']') : rest.find(':');
-  if (rest[0] == '[') {
-    if (hostEnd == std::string::npos) return false;
-    host = rest.substr(0, hostEnd + 1);
-    if (hostEnd + 1 < rest.size()) {
-      if (rest[hostEnd + 1] != ':') return false;
-      port = rest.substr(hostEnd + 2);
-      if (port.empty()) return false;
-    }
-  } else if (hostEnd != std::string::npos) {
-    host = rest.substr(0, hostEnd);
-    port = rest.substr(hostEnd + 1);
-    if (port.empty()) return false;
-  }
-  if (!port.empty()) {
-    if (port.size() > 5) return false;
-    for (char c : port)
-      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    if (std::stoi(port) > 65535) return false;
-  }
-  if (host.empty()) return false;
-  for (char c : host) {
-    // No path, query, user info or white space: an origin is scheme, host and port only.
-    if (c == '/' || c == '?' || c == '#' || c == '@' || std::isspace(static_cast<unsigned char>(c)))
-      return false;
-  }
-  return true;
 }
 
 bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error) {
@@ -156,23 +102,16 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
     std::string_view line = rest.substr(0, lineEnd);
     rest.remove_prefix(std::min(lineEnd + 1, rest.size()));
     // Views into `text` only: no copy of a secret is left behind unwiped.
-    std::string_view content = Trim(line.substr(0, line.find('#')));
+    std::string_view content = TrimWhiteSpace(line.substr(0, line.find('#')), nullptr);
     if (content.empty()) continue;
     auto eq = content.find('=');
     if (eq == std::string_view::npos) return fail("expected 'key = value'");
-    std::string_view key = Trim(content.substr(0, eq));
-    std::string_view value = Trim(content.substr(eq + 1));
+    std::string_view key = TrimWhiteSpace(content.substr(0, eq), nullptr);
+    std::string_view value = TrimWhiteSpace(content.substr(eq + 1), nullptr);
     if (key == "master_key") {
-      bool ok = value.size() == 32;
       MasterKeyBytes key16;
-      for (size_t i = 0; ok && i < 16; ++i) {
-        int hi = HexValue(value[2 * i]), lo = HexValue(value[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-          ok = false;
-        else
-          key16[i] = static_cast<unsigned char>(hi * 16 + lo);
-      }
-      if (!ok) return fail("master_key must be 32 hexadecimal digits");
+      if (value.size() != 2 * key16.size() || !base::HexToBytes(value, key16.data(), key16.size()))
+        return fail("master_key must be 32 hexadecimal digits");
       parsed.masterKey = key16;
     } else if (key == "pcsc_library") {
       if (value.empty() || value.front() != '/')

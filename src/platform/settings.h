@@ -33,7 +33,4 @@ std::string DefaultPcscLibrary();
 bool LoadSettings(Settings& out, std::string& error);
 bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error);
 
-// Parses "scheme://host[:port]" as a page origin; false for anything else.
-bool IsOrigin(const std::string& text);
-
 }  // namespace kolvane::platform

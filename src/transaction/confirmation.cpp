@@ -1,7 +1,6 @@
 #include "transaction/confirmation.h"
 
-#include <cstdio>
-
+#include "base/hex.h"
 #include "platform/text_scan.h"
 #include "transaction/amount.h"
 #include "transaction/placeholder.h"
@@ -35,13 +34,6 @@ std::string Escaped(std::string_view text) {
   return out;
 }
 
-std::string ColourText(uint32_t colour) {
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF,
-                (colour >> 16) & 0xFF);
-  return text;
-}
-
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -55,7 +47,7 @@ class PageBuilder {
   explicit PageBuilder(const ConfirmationContent& content)
       : m_content(content),
         m_cellStart("<FONT face=\"" + std::string(kFaceName) +
-                    "\" size=2 color=" + ColourText(content.m_crText) + ">") {}
+                    "\" size=2 color=" + base::ColorRefToHex(content.m_crText) + ">") {}
 
   void Segment(std::string_view segment, char separator) {
     if (separator == ';') return EndRow(segment);

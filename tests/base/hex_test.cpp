@@ -16,15 +16,15 @@ struct HexCase {
 
 TEST(HexToBytes, ReadsDigitsOfEitherCaseAndRejectsEverythingElse) {
   const HexCase cases[] = {
-      {"0aFf", 2, true, {0x0A, 0xFF}},
-      {"00112233", 4, true, {0x00, 0x11, 0x22, 0x33}},
-      {"ABCDEF", 2, true, {0xAB, 0xCD}},  // reads exactly 2 * count
-      {"", 0, true, {}},
-      {"0x12", 2, false, {}},
-      {"12 4", 2, false, {}},
-      {"1g", 1, false, {}},
-      {"12", 2, false, {}},  // fewer characters than asked for
-      {"1", 1, false, {}},
+      {.text = "0aFf", .count = 2, .ok = true, .bytes = {0x0A, 0xFF}},
+      {.text = "00112233", .count = 4, .ok = true, .bytes = {0x00, 0x11, 0x22, 0x33}},
+      {.text = "ABCDEF", .count = 2, .ok = true, .bytes = {0xAB, 0xCD}},  // reads exactly 2 * count
+      {.text = "", .count = 0, .ok = true, .bytes = {}},
+      {.text = "0x12", .count = 2, .ok = false, .bytes = {}},
+      {.text = "12 4", .count = 2, .ok = false, .bytes = {}},
+      {.text = "1g", .count = 1, .ok = false, .bytes = {}},
+      {.text = "12", .count = 2, .ok = false, .bytes = {}},  // fewer characters than asked for
+      {.text = "1", .count = 1, .ok = false, .bytes = {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -47,6 +47,11 @@ TEST(BytesToHex, WritesUpperCaseDigitsWithoutSeparators) {
   const uint8_t bytes[] = {0x00, 0x0F, 0xA5, 0xFF};
   EXPECT_EQ(BytesToHex(bytes, 4), "000FA5FF");
   EXPECT_EQ(BytesToHex(bytes, 0), "");
+}
+
+TEST(ColorRefToHex, ColorRefIsBgr) {
+  EXPECT_EQ(ColorRefToHex(0x000066FF), "#FF6600");
+  EXPECT_EQ(ColorRefToHex(0x00FF0000), "#0000FF");
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ process.on("exit", stopAll);
 function start(command, args, env) {
   const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
   children.push(child);
+  // A program that cannot start fails the wait for its output, not the whole script.
+  let failed;
+  child.on("error", (e) => (failed = e));
   const lines = [];
   const waiters = [];
   createInterface({ input: child.stdout }).on("line", (line) => {
@@ -35,30 +38,48 @@ function start(command, args, env) {
     lines.length
       ? Promise.resolve(lines.shift())
       : new Promise((resolve, reject) => {
+          if (failed) return reject(failed);
+          const exited = (code) => reject(new Error(`${command} exited with ${code}`));
           const timer = setTimeout(() => reject(new Error(`${command}: no output in ${limitMs} ms`)), limitMs);
           waiters.push((line) => {
             clearTimeout(timer);
+            child.off("exit", exited);
+            child.off("error", reject);
             resolve(line);
           });
-          child.once("exit", (code) => reject(new Error(`${command} exited with ${code}`)));
+          child.once("exit", exited);
+          child.once("error", reject);
         });
-  child.stopped = () =>
+  // After `graceMs` (for a child that ends at the end of its input) it is told to stop.
+  child.stopped = (graceMs = 0) =>
     new Promise((resolve) => {
       if (child.exitCode !== null || child.signalCode !== null) return resolve();
-      child.once("exit", resolve);
-      child.kill("SIGTERM");
+      const timer = setTimeout(() => child.kill("SIGTERM"), graceMs);
+      child.once("exit", () => {
+        clearTimeout(timer);
+        resolve();
+      });
     });
   return child;
 }
 
-export async function startBed() {
-  const bed = start(join(bin, "kolvane_browser_pcsc_bed"), []);
+// Where the private pcscd cannot run, the test file ends at once with the exit status ctest reads
+// as a skip (SKIP_RETURN_CODE), saying why.
+export const kSkipStatus = 77;
+
+// The card bed; `args` may ask it for a display ("--xvfb", or "--display", D).
+export async function startBed(args = []) {
+  const bed = start(join(bin, "kolvane_browser_pcsc_bed"), args);
   const info = JSON.parse(await bed.nextLine(120000));
-  const ask = async (line) => {
+  if (info.skip) {
+    console.log(`SKIPPED: ${info.skip}`);
+    process.exit(kSkipStatus);
+  }
+  const ask = async (line, limitMs) => {
     bed.stdin.write(line + "\n");
-    return bed.nextLine();
+    return bed.nextLine(limitMs);
   };
-  return { ...info, ask, stop: () => { bed.stdin.end(); return bed.stopped(); } };
+  return { ...info, ask, stop: () => { bed.stdin.end(); return bed.stopped(5000); } };
 }
 
 // A temporary folder with the settings, the dialog script and its log.

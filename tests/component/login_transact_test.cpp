@@ -8,6 +8,7 @@
 #include "base/result_code.h"
 #include "kolvane-card/account_record.h"
 #include "operation_fixture.h"
+#include "support/loader_text.h"
 
 namespace kolvane::test {
 namespace {
@@ -128,22 +129,70 @@ TEST_F(OperationTest, LoginChecksTheKeyAndTheLibraryBeforeAnyCardAccess) {
   EXPECT_TRUE(DialogLog().empty());
 }
 
-TEST_F(OperationTest, ALibraryThatCannotBeLoadedGivesTheWin32Code) {
-  std::string settings = folder + "/nolib.conf";
+// A settings file in `folder` for a host that binds `library`.
+std::string SettingsBinding(const std::string& folder, const std::string& library) {
+  std::string settings = folder + "/lib.conf";
   {
     std::ofstream out(settings);
-    out << "master_key = " << kMasterKey << "\nallowed_origins = https://bank.example\n"
-        << "pcsc_library = /nonexistent/libpcsclite.so.1\n";
+    out << "master_key = " << OperationTest::kMasterKey
+        << "\nallowed_origins = https://bank.example\n";
+    if (!library.empty()) out << "pcsc_library = " << library << "\n";
   }
   std::filesystem::permissions(
       settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  HostProcess nolib({{"KOLVANE_CONFIG", settings}, {"KOLVANE_TEST_UI", folder + "/none.json"}});
-  json o = nolib.Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
-  json r = nolib.Call(
+  return settings;
+}
+
+// The page gets the Win32 code alone; the host's standard error says why, in the loader's own
+// words when the loader refused the file.
+TEST_F(OperationTest, ALibraryThatCannotBeLoadedGivesTheWin32Code) {
+  const std::string notAnElf = folder + "/libnotelf.so";
+  std::ofstream(notAnElf) << "not an ELF file";
+  struct Case {
+    std::string library;
+    std::string said;
+  } cases[] = {
+      {.library = "/nonexistent/libpcsclite.so.1",
+       .said = "/nonexistent/libpcsclite.so.1: /nonexistent/libpcsclite.so.1: does not exist"},
+      {.library = notAnElf, .said = notAnElf + ": " + LoaderSays(notAnElf)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.library);
+    HostProcess nolib({{"KOLVANE_CONFIG", SettingsBinding(folder, c.library)},
+                       {"KOLVANE_TEST_UI", folder + "/none.json"}});
+    json o = nolib.Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
+    json r = nolib.Call(
+        {{"id", 2}, {"object", o["object"]}, {"call", "Login"}, {"args", {wrappedKey, false}}});
+    EXPECT_EQ(r["hresult"], 0);
+    EXPECT_EQ(r["value"], 126) << r.dump();
+    EXPECT_EQ(r["properties"]["ErrCode"], 126);
+    EXPECT_EQ(nolib.CloseAndWait(), 0);
+    const std::string said = nolib.ErrorOutput();
+    EXPECT_NE(said.find("kolvane-host: cannot load " + c.said + "\n"), std::string::npos) << said;
+  }
+}
+
+// A host whose dialog module cannot be loaded (here: not a library) ends each dialog as
+// cancelled, and says why on standard error in the loader's words.
+TEST_F(OperationTest, ADialogModuleThatCannotBeLoadedIsNamedWithTheLoadersReason) {
+  HostProcess::Launch launch;
+  launch.program = folder + "/kolvane-host";
+  std::filesystem::copy_file(HostProcess::HostPath(), launch.program);
+  const std::string module = folder + "/libkolvane_dialogs_qt.so";
+  std::ofstream(module) << "not an ELF file";
+  launch.env = {{"KOLVANE_CONFIG", SettingsBinding(folder, KOLVANE_ONE_READER_PCSC)},
+                {"KOLVANE_TEST_UI", ""}};
+  HostProcess bare(launch);
+  json o = bare.Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
+  json r = bare.Call(
       {{"id", 2}, {"object", o["object"]}, {"call", "Login"}, {"args", {wrappedKey, false}}});
-  EXPECT_EQ(r["hresult"], 0);
-  EXPECT_EQ(r["value"], 126) << r.dump();
-  EXPECT_EQ(r["properties"]["ErrCode"], 126);
+  EXPECT_EQ(r["value"], Code(RC_PIN_CANCELLED)) << r.dump();
+  EXPECT_EQ(bare.CloseAndWait(), 0);
+  const std::string said = bare.ErrorOutput();
+  EXPECT_NE(said.find("kolvane-host: cannot load " + module + ": " + LoaderSays(module) + "\n"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("dialogs end as cancelled"), std::string::npos) << said;
 }
 
 TEST_F(OperationTest, TransactWithoutLoginFailsAtTheCardCheck) {

@@ -9,30 +9,17 @@
 
 #include "component/operation_sequence.h"
 #include "platform/last_error.h"
+#include "support/cancelling_dialogs.h"
 
 namespace kolvane {
 namespace {
-
-// No test here shows a dialog; any ask ends as cancelled.
-class NoDialogs final : public dialogs::DialogRunner {
- public:
-  std::optional<size_t> ChooseReader(const std::vector<std::string>&) override { return {}; }
-  bool EnterPin(const std::string&, dialogs::PinBlock&) override { return false; }
-  std::optional<size_t> ConfirmTransaction(const dialogs::ConfirmRequest&) override { return {}; }
-  dialogs::DialogEnd RunCardPrompt(const dialogs::CardPromptRequest&,
-                                   dialogs::PromptControl&) override {
-    return dialogs::DialogEnd::Cancel;
-  }
-  void ShowMessage(const std::string&, const std::string&, dialogs::MessageIcon) override {}
-  void CancelAll() override {}
-};
 
 struct Fixture {
   Fixture() { settings.pcscLibrary = "/nonexistent/libpcsclite.so.1"; }
   std::unique_ptr<platform::CodePage> codePage = platform::MakeCodePage(950);
   std::unique_ptr<platform::SystemTexts> texts = platform::MakeSystemTexts(false);
   platform::Settings settings;
-  NoDialogs dialogs;
+  test::CancellingDialogs dialogs;  // no test here shows a dialog
   card::WinSCardBinding binding;
   ComponentEnvironment env{*codePage, *texts, settings, dialogs, binding};
 };
@@ -75,19 +62,31 @@ TEST(CVornTest, ChecksBeforeCardAccessReportAtOnce) {
 }
 
 TEST(RunCardSequenceTest, EveryEndRunsTheEndStepsAndNoFailureReadsAsSuccess) {
+  // The end steps are the destructors of what the sequence works on.
+  struct EndSteps {
+    int& count;
+    ~EndSteps() { ++count; }
+  };
   struct Case {
     const char* name;
     void (*sequence)();
     ResultCode expected;
   } cases[] = {
-      {"success", [] {}, RC_OK},
-      {"raised code", [] { Raise(RC_TAC_FAILED); }, RC_TAC_FAILED},
-      {"allocation", [] { throw std::bad_alloc(); }, E_OUTOFMEMORY_CODE},
-      {"other", [] { throw std::runtime_error("x"); }, E_UNEXPECTED_CODE},
+      {.name = "success", .sequence = [] {}, .expected = RC_OK},
+      {.name = "raised code", .sequence = [] { Raise(RC_TAC_FAILED); }, .expected = RC_TAC_FAILED},
+      {.name = "allocation",
+       .sequence = [] { throw std::bad_alloc(); },
+       .expected = E_OUTOFMEMORY_CODE},
+      {.name = "other",
+       .sequence = [] { throw std::runtime_error("x"); },
+       .expected = E_UNEXPECTED_CODE},
   };
   for (const auto& c : cases) {
     int endSteps = 0;
-    ResultCode r = RunCardSequence(c.sequence, [&] { ++endSteps; });
+    ResultCode r = RunCardSequence([&] {
+      EndSteps end{endSteps};
+      c.sequence();
+    });
     EXPECT_EQ(r, c.expected) << c.name;
     EXPECT_EQ(endSteps, 1) << c.name;
   }

@@ -18,10 +18,14 @@ TEST(ChoiceList, ReadersSortedFirstPreselectedIndexAsGiven) {
     size_t chosen;  // index into `given` of the preselected item
   };
   const Case cases[] = {
-      {{"Reader B", "Reader A"}, {"Reader A", "Reader B"}, 1},
-      {{"reader a", "Reader B", "READER A"}, {"reader a", "READER A", "Reader B"}, 0},
-      {{"Zeta 0", "alpha 1"}, {"alpha 1", "Zeta 0"}, 1},
-      {{"讀卡機 乙", "ACS 01 00", "讀卡機 甲"}, {"ACS 01 00", "讀卡機 乙", "讀卡機 甲"}, 1},
+      {.given = {"Reader B", "Reader A"}, .shown = {"Reader A", "Reader B"}, .chosen = 1},
+      {.given = {"reader a", "Reader B", "READER A"},
+       .shown = {"reader a", "READER A", "Reader B"},
+       .chosen = 0},
+      {.given = {"Zeta 0", "alpha 1"}, .shown = {"alpha 1", "Zeta 0"}, .chosen = 1},
+      {.given = {"讀卡機 乙", "ACS 01 00", "讀卡機 甲"},
+       .shown = {"ACS 01 00", "讀卡機 乙", "讀卡機 甲"},
+       .chosen = 1},
   };
   for (const auto& c : cases) {
     ChoiceList list = ChoiceList::Sorted(c.given);
@@ -54,23 +58,18 @@ TEST(ColorLabel, FormatFromStyleBits) {
     uint32_t format;
   };
   const Case cases[] = {
-      {0x50000000, dt::kWordBreak},
-      {0x50000001, dt::kCenter | dt::kWordBreak},
-      {0x2, dt::kRight | dt::kWordBreak},
-      {0x200, dt::kVCenter | dt::kSingleLine},
-      {0x80, dt::kNoPrefix | dt::kWordBreak},
-      {0x4000, dt::kWordEllipsis | dt::kEndEllipsis},
-      {0x8000, dt::kWordEllipsis | dt::kPathEllipsis},
-      {0xC000, dt::kWordEllipsis | dt::kEndEllipsis | dt::kPathEllipsis},
-      {0x4, 0},  // a bit of the mask 0xC20C alone still drops word breaking
-      {0x8, 0},
+      {.style = 0x50000000, .format = dt::kWordBreak},
+      {.style = 0x50000001, .format = dt::kCenter | dt::kWordBreak},
+      {.style = 0x2, .format = dt::kRight | dt::kWordBreak},
+      {.style = 0x200, .format = dt::kVCenter | dt::kSingleLine},
+      {.style = 0x80, .format = dt::kNoPrefix | dt::kWordBreak},
+      {.style = 0x4000, .format = dt::kWordEllipsis | dt::kEndEllipsis},
+      {.style = 0x8000, .format = dt::kWordEllipsis | dt::kPathEllipsis},
+      {.style = 0xC000, .format = dt::kWordEllipsis | dt::kEndEllipsis | dt::kPathEllipsis},
+      {.style = 0x4, .format = 0},  // a bit of the mask 0xC20C alone still drops word breaking
+      {.style = 0x8, .format = 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ColorLabelFormat(c.style), c.format) << c.style;
-}
-
-TEST(ColorLabel, ColorRefIsBgr) {
-  EXPECT_EQ(ColorRefToHex(0x000066FF), "#FF6600");
-  EXPECT_EQ(ColorRefToHex(0x00FF0000), "#0000FF");
 }
 
 TEST(DialogTemplates, SizesFontsAndKeypad) {
@@ -80,10 +79,10 @@ TEST(DialogTemplates, SizesFontsAndKeypad) {
     std::string_view font;
   };
   const Case cases[] = {
-      {ReaderSelectTemplate(), 103, 227, 69, "新細明體"},
-      {PinEntryTemplate(), 104, 187, 102, "細明體"},
-      {AccountConfirmTemplate(), 202, 277, 194, "新細明體"},
-      {CardPromptTemplate(), 255, 218, 73, "細明體"},
+      {.t = ReaderSelectTemplate(), .id = 103, .cx = 227, .cy = 69, .font = "新細明體"},
+      {.t = PinEntryTemplate(), .id = 104, .cx = 187, .cy = 102, .font = "細明體"},
+      {.t = AccountConfirmTemplate(), .id = 202, .cx = 277, .cy = 194, .font = "新細明體"},
+      {.t = CardPromptTemplate(), .id = 255, .cx = 218, .cy = 73, .font = "細明體"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.t.id, c.id);

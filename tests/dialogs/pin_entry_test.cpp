@@ -187,6 +187,8 @@ struct EditCase {
   const char* expected;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class PinEditing : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(PinEditing, KeysFollowTheEdit) {
@@ -209,22 +211,83 @@ TEST_P(PinEditing, KeysFollowTheEdit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PinEditing,
-    ::testing::Values(
-        EditCase{"BackspaceAfterSecond", "1234567", 2, 2, 'b', "134567"},
-        EditCase{"BackspaceAtStart", "123456", 0, 0, 'b', "123456"},
-        EditCase{"DeleteAtEnd", "123456", -1, -1, 'd', "123456"},
-        EditCase{"DeleteAtCaret", "1234567", 0, 0, 'd', "234567"},
-        EditCase{"BackspaceOverSelection", "123456789", 2, 5, 'b', "126789"},
-        EditCase{"DeleteOverSelection", "123456789", 0, 3, 'd', "456789"},
-        EditCase{"DigitReplacesSelection", "12345678", 1, 4, '0', "105678"},
-        EditCase{"DigitInMiddle", "123456", 3, 3, '9', "1239456"},
-        EditCase{"BackspaceAtTwelve", "123456789012", 12, 12, 'b', "12345678901"},
-        EditCase{"DeleteAtTwelve", "123456789012", 0, 0, 'd', "23456789012"},
-        EditCase{"ThirteenthDigitDropped", "123456789012", -1, -1, '3', "123456789012"},
-        EditCase{"SelectionAtTwelveKeepsKeys", "123456789012", 0, 3, '5', "123456789012"}),
-    [](const auto& info) { return std::string(info.param.name); });
+const EditCase kEdits[] = {
+    {.name = "BackspaceAfterSecond",
+     .typed = "1234567",
+     .selStart = 2,
+     .selEnd = 2,
+     .action = 'b',
+     .expected = "134567"},
+    {.name = "BackspaceAtStart",
+     .typed = "123456",
+     .selStart = 0,
+     .selEnd = 0,
+     .action = 'b',
+     .expected = "123456"},
+    {.name = "DeleteAtEnd",
+     .typed = "123456",
+     .selStart = -1,
+     .selEnd = -1,
+     .action = 'd',
+     .expected = "123456"},
+    {.name = "DeleteAtCaret",
+     .typed = "1234567",
+     .selStart = 0,
+     .selEnd = 0,
+     .action = 'd',
+     .expected = "234567"},
+    {.name = "BackspaceOverSelection",
+     .typed = "123456789",
+     .selStart = 2,
+     .selEnd = 5,
+     .action = 'b',
+     .expected = "126789"},
+    {.name = "DeleteOverSelection",
+     .typed = "123456789",
+     .selStart = 0,
+     .selEnd = 3,
+     .action = 'd',
+     .expected = "456789"},
+    {.name = "DigitReplacesSelection",
+     .typed = "12345678",
+     .selStart = 1,
+     .selEnd = 4,
+     .action = '0',
+     .expected = "105678"},
+    {.name = "DigitInMiddle",
+     .typed = "123456",
+     .selStart = 3,
+     .selEnd = 3,
+     .action = '9',
+     .expected = "1239456"},
+    {.name = "BackspaceAtTwelve",
+     .typed = "123456789012",
+     .selStart = 12,
+     .selEnd = 12,
+     .action = 'b',
+     .expected = "12345678901"},
+    {.name = "DeleteAtTwelve",
+     .typed = "123456789012",
+     .selStart = 0,
+     .selEnd = 0,
+     .action = 'd',
+     .expected = "23456789012"},
+    {.name = "ThirteenthDigitDropped",
+     .typed = "123456789012",
+     .selStart = -1,
+     .selEnd = -1,
+     .action = '3',
+     .expected = "123456789012"},
+    {.name = "SelectionAtTwelveKeepsKeys",
+     .typed = "123456789012",
+     .selStart = 0,
+     .selEnd = 3,
+     .action = '5',
+     .expected = "123456789012"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PinEditing, ::testing::ValuesIn(kEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PinKeys, OnlyMaskedDigitsCount) {
   auto random = MakeSystemRandomSource();

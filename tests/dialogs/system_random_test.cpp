@@ -30,10 +30,22 @@ TEST(SystemRandomSource, RejectsTheUnevenTopAndBoundsItsTries) {
   };
   const Case cases[] = {
       // 2^32 - 1 lies above the last whole multiple of 3 and is drawn again; 0 is taken.
-      {"top word redrawn", SHIM_COUNT, UINT32_MAX, 3, 0u},
-      {"interrupted once", SHIM_INTERRUPT_ONCE, 7, 10, 7u},
-      {"source fails", SHIM_FAIL, 0, 10, std::nullopt},
-      {"only rejected words", SHIM_TOP, 0, 3, std::nullopt},
+      {.name = "top word redrawn",
+       .mode = SHIM_COUNT,
+       .first = UINT32_MAX,
+       .bound = 3,
+       .drawn = 0u},
+      {.name = "interrupted once",
+       .mode = SHIM_INTERRUPT_ONCE,
+       .first = 7,
+       .bound = 10,
+       .drawn = 7u},
+      {.name = "source fails", .mode = SHIM_FAIL, .first = 0, .bound = 10, .drawn = std::nullopt},
+      {.name = "only rejected words",
+       .mode = SHIM_TOP,
+       .first = 0,
+       .bound = 3,
+       .drawn = std::nullopt},
   };
   auto random = MakeSystemRandomSource();
   for (const Case& c : cases) {

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/origin.h"
-#include "platform/settings.h"
+#include "platform/origin.h"
 
 using namespace kolvane;
 
@@ -16,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> allowed{in.ConsumeRandomLengthString(64), "https://bank.example"};
   const std::string origin = in.ConsumeRemainingBytesAsString();
   const bool isOrigin = platform::IsOrigin(origin);
-  const bool ok = host::OriginAllowed(origin, allowed);
+  const bool ok = platform::OriginAllowed(origin, allowed);
   if (ok) KOLVANE_FUZZ_CHECK(isOrigin);
   return 0;
 }

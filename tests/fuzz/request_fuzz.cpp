@@ -13,27 +13,11 @@
 #include "host/host_session.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
+#include "support/cancelling_dialogs.h"
 
 using namespace kolvane;
 
 namespace {
-
-class CancellingDialogs : public dialogs::DialogRunner {
- public:
-  std::optional<size_t> ChooseReader(const std::vector<std::string>&) override {
-    return std::nullopt;
-  }
-  bool EnterPin(const std::string&, dialogs::PinBlock&) override { return false; }
-  std::optional<size_t> ConfirmTransaction(const dialogs::ConfirmRequest&) override {
-    return std::nullopt;
-  }
-  dialogs::DialogEnd RunCardPrompt(const dialogs::CardPromptRequest&,
-                                   dialogs::PromptControl&) override {
-    return dialogs::DialogEnd::Cancel;
-  }
-  void ShowMessage(const std::string&, const std::string&, dialogs::MessageIcon) override {}
-  void CancelAll() override {}
-};
 
 platform::Settings FuzzSettings() {
   platform::Settings settings;
@@ -57,7 +41,7 @@ void CheckReply(const nlohmann::json& reply) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const platform::Settings settings = FuzzSettings();
   static const auto texts = platform::MakeSystemTexts(false);
-  static CancellingDialogs dialogs;
+  static kolvane::test::CancellingDialogs dialogs;
   static card::WinSCardBinding binding;
   const ComponentEnvironment env{fuzz::Cp950(), *texts, settings, dialogs, binding};
 

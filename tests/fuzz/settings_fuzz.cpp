@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "host/origin.h"
+#include "platform/origin.h"
 #include "platform/settings.h"
 
 using namespace kolvane;
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KOLVANE_FUZZ_CHECK(settings.fileFound && error.empty());
   for (const std::string& origin : settings.allowedOrigins) {
     KOLVANE_FUZZ_CHECK(platform::IsOrigin(origin));
-    KOLVANE_FUZZ_CHECK(host::OriginAllowed(origin, settings.allowedOrigins));
+    KOLVANE_FUZZ_CHECK(platform::OriginAllowed(origin, settings.allowedOrigins));
   }
   return 0;
 }

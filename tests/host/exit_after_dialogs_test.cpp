@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host_process.h"
+#include "support/skip.h"
 #include "support/xvfb.h"
 
 namespace kolvane::test {
@@ -44,7 +45,7 @@ std::string Output(const std::string& command) {
 class ExitAfterDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(m_xvfb.Display().empty()) << "Xvfb did not start";
+    KOLVANE_SKIP_IF_UNAVAILABLE(m_xvfb.Unavailable());
     m_wrapped =
         Output(std::string(KOLVANE_CLI_PATH) + " key wrap --master " + kMaster + " " + kSession);
     ASSERT_EQ(m_wrapped.size(), 48u);

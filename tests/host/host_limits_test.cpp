@@ -105,9 +105,12 @@ TEST_P(HostHeldInADialog, ARequestBeyondTheBoundsIsAnsweredBusyAtOnce) {
   EXPECT_EQ(host->CloseAndWait(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bounds, HostHeldInADialog,
-                         ::testing::Values(Flood{"SeventeenRequests", 17, 0},
-                                           Flood{"NineMegabytes", 9, 1000 * 1000}),
+const Flood kFloods[] = {
+    {.name = "SeventeenRequests", .frames = 17, .frameSize = 0},
+    {.name = "NineMegabytes", .frames = 9, .frameSize = 1000 * 1000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bounds, HostHeldInADialog, ::testing::ValuesIn(kFloods),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A peer that sends but never reads: the host blocks on its output and stops taking input once

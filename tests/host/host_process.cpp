@@ -32,8 +32,8 @@ std::string HostProcess::HostPath() { return KOLVANE_HOST_PATH; }
 int HostProcess::ThreadCount() const {
   std::error_code ec;
   int n = 0;
-  for (const auto& e : std::filesystem::directory_iterator(
-           "/proc/" + std::to_string(m_pid) + "/task", ec)) {
+  for (const auto& e :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(m_pid) + "/task", ec)) {
     (void)e;
     ++n;
   }

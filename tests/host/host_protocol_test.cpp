@@ -43,11 +43,16 @@ TEST_F(HostProtocol, CreateChecksTheOriginExactly) {
     const char* origin;
     bool allowed;
   } cases[] = {
-      {"https://bank.example", true},       {"https://BANK.example:443", true},
-      {"http://localhost:8080", true},      {"http://bank.example", false},
-      {"https://bank.example:8443", false}, {"https://evil.bank.example", false},
-      {"https://bank.example.evil", false}, {"http://localhost", false},
-      {"https://bank.example/path", false}, {"", false},
+      {.origin = "https://bank.example", .allowed = true},
+      {.origin = "https://BANK.example:443", .allowed = true},
+      {.origin = "http://localhost:8080", .allowed = true},
+      {.origin = "http://bank.example", .allowed = false},
+      {.origin = "https://bank.example:8443", .allowed = false},
+      {.origin = "https://evil.bank.example", .allowed = false},
+      {.origin = "https://bank.example.evil", .allowed = false},
+      {.origin = "http://localhost", .allowed = false},
+      {.origin = "https://bank.example/path", .allowed = false},
+      {.origin = "", .allowed = false},
   };
   for (const auto& c : cases) {
     json r = host->Call({{"id", 3}, {"call", "create"}, {"origin", c.origin}});
@@ -159,29 +164,47 @@ TEST_F(HostProtocol, EveryBadRequestGetsItsErrorAndTheHostGoesOn) {
   };
   const std::string obj = std::to_string(o);
   std::vector<Case> cases = {
-      {frame("{not json"), nullptr, "malformed-json"},
-      {frame("[1,2]"), nullptr, "bad-request"},
-      {frame("{\"call\":\"create\",\"origin\":\"https://bank.example\"}"), nullptr, "bad-request"},
-      {frame("{\"id\":4,\"call\":\"open-sesame\"}"), 4, "unknown-call"},
-      {frame("{\"id\":5,\"object\":" + obj + ",\"call\":\"Explode\",\"args\":[]}"), 5,
-       "unknown-member"},
-      {frame("{\"id\":6,\"object\":999,\"call\":\"ErrCode\",\"args\":[]}"), 6, "unknown-object"},
-      {frame("{\"id\":7,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[]}"), 7,
-       "bad-arguments"},
-      {frame("{\"id\":8,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[\"x\"]}"), 8,
-       "bad-arguments"},
-      {frame("{\"id\":9,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[1.5]}"), 9,
-       "bad-arguments"},
-      {frame("{\"id\":10,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[8589934592]}"), 10,
-       "bad-arguments"},
-      {frame("{\"id\":11,\"object\":" + obj + ",\"call\":\"Login\",\"args\":[\"00\",\"true\"]}"),
-       11, "bad-arguments"},
-      {frame("{\"id\":12,\"object\":" + obj + ",\"call\":\"ErrCode\",\"args\":[1]}"), 12,
-       "bad-arguments"},
-      {frame("{\"id\":13,\"call\":\"create\"}"), 13, "bad-arguments"},
-      {frame("{\"id\":14,\"object\":\"1\",\"call\":\"ErrCode\"}"), 14, "bad-request"},
-      {frame("{\"id\":15,\"object\":" + obj + ",\"call\":\"ErrCode\",\"args\":{}}"), 15,
-       "bad-arguments"},
+      {.raw = frame("{not json"), .expectedId = nullptr, .code = "malformed-json"},
+      {.raw = frame("[1,2]"), .expectedId = nullptr, .code = "bad-request"},
+      {.raw = frame("{\"call\":\"create\",\"origin\":\"https://bank.example\"}"),
+       .expectedId = nullptr,
+       .code = "bad-request"},
+      {.raw = frame("{\"id\":4,\"call\":\"open-sesame\"}"),
+       .expectedId = 4,
+       .code = "unknown-call"},
+      {.raw = frame("{\"id\":5,\"object\":" + obj + ",\"call\":\"Explode\",\"args\":[]}"),
+       .expectedId = 5,
+       .code = "unknown-member"},
+      {.raw = frame("{\"id\":6,\"object\":999,\"call\":\"ErrCode\",\"args\":[]}"),
+       .expectedId = 6,
+       .code = "unknown-object"},
+      {.raw = frame("{\"id\":7,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[]}"),
+       .expectedId = 7,
+       .code = "bad-arguments"},
+      {.raw = frame("{\"id\":8,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[\"x\"]}"),
+       .expectedId = 8,
+       .code = "bad-arguments"},
+      {.raw = frame("{\"id\":9,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[1.5]}"),
+       .expectedId = 9,
+       .code = "bad-arguments"},
+      {.raw =
+           frame("{\"id\":10,\"object\":" + obj + ",\"call\":\"GetErrMsg\",\"args\":[8589934592]}"),
+       .expectedId = 10,
+       .code = "bad-arguments"},
+      {.raw = frame("{\"id\":11,\"object\":" + obj +
+                    ",\"call\":\"Login\",\"args\":[\"00\",\"true\"]}"),
+       .expectedId = 11,
+       .code = "bad-arguments"},
+      {.raw = frame("{\"id\":12,\"object\":" + obj + ",\"call\":\"ErrCode\",\"args\":[1]}"),
+       .expectedId = 12,
+       .code = "bad-arguments"},
+      {.raw = frame("{\"id\":13,\"call\":\"create\"}"), .expectedId = 13, .code = "bad-arguments"},
+      {.raw = frame("{\"id\":14,\"object\":\"1\",\"call\":\"ErrCode\"}"),
+       .expectedId = 14,
+       .code = "bad-request"},
+      {.raw = frame("{\"id\":15,\"object\":" + obj + ",\"call\":\"ErrCode\",\"args\":{}}"),
+       .expectedId = 15,
+       .code = "bad-arguments"},
   };
   for (const auto& c : cases) {
     host->SendRaw(c.raw);
@@ -218,10 +241,11 @@ TEST(HostSettings, UnusableSettingsGiveAFixedMessageAndTheReasonOnStandardError)
     std::string content;
     std::string said;  // what standard error says after the file's path
   } cases[] = {
-      {"master_key = 0011\n", ":1: master_key must be 32 hexadecimal digits"},
-      {"# a misplaced '='\nmaster_key " + key + " =\n", ":2: unknown key"},
-      {"master_key: " + key + "\n", ":1: expected 'key = value'"},
-      {"pcsc_library = /dev/zero\n", ":1: pcsc_library /dev/zero: refused: not a regular file"},
+      {.content = "master_key = 0011\n", .said = ":1: master_key must be 32 hexadecimal digits"},
+      {.content = "# a misplaced '='\nmaster_key " + key + " =\n", .said = ":2: unknown key"},
+      {.content = "master_key: " + key + "\n", .said = ":1: expected 'key = value'"},
+      {.content = "pcsc_library = /dev/zero\n",
+       .said = ":1: pcsc_library /dev/zero: refused: not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -278,8 +302,10 @@ TEST_P(HostDigest, EqualsSha1sumInUpperCase) {
   EXPECT_EQ(err["value"], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSizes, HostDigest,
-                         ::testing::Values(0, 1, 8191, 8192, 8193, 3 * 8192));
+// Around the digest's 8192-byte reads: none, one byte, one short, exact, one over, three reads.
+const size_t kFileSizes[] = {0, 1, 8191, 8192, 8193, 3 * 8192};
+
+INSTANTIATE_TEST_SUITE_P(FileSizes, HostDigest, ::testing::ValuesIn(kFileSizes));
 
 TEST(HostDigestMissing, AMissingFileGivesFalseAndErrCode2) {
   SettingsFile settings(
@@ -300,13 +326,14 @@ TEST(HostDigestRefused, ALibraryThatCannotBeTrustedIsNotRead) {
     const char* name;
     void (*make)(const std::string& path);
   } cases[] = {
-      {"world-writable",
-       [](const std::string& path) {
-         std::ofstream(path) << "code";
-         chmod(path.c_str(), 0666);
-       }},
-      {"a link to an endless device",
-       [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
+      {.name = "world-writable",
+       .make =
+           [](const std::string& path) {
+             std::ofstream(path) << "code";
+             chmod(path.c_str(), 0666);
+           }},
+      {.name = "a link to an endless device",
+       .make = [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

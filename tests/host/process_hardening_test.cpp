@@ -41,14 +41,18 @@ CoreState ReadCoreState(pid_t pid) {
 }
 
 TEST(ProcessHardening, NeitherProgramCanDumpCoreOrBeAttachedTo) {
-  ASSERT_EQ(geteuid(), 0u) << "starting a program as another user needs root";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to start a program as another user";
   struct Case {
     const char* name;
     std::string program;
     std::vector<std::string> args;  // the program then waits for its standard input
   } cases[] = {
-      {"kolvane-host", HostProcess::HostPath(), {"chrome-extension://test/"}},
-      {"kolvane key wrap", KOLVANE_CLI_PATH, {"key", "wrap", "--master", "-", "00"}},
+      {.name = "kolvane-host",
+       .program = HostProcess::HostPath(),
+       .args = {"chrome-extension://test/"}},
+      {.name = "kolvane key wrap",
+       .program = KOLVANE_CLI_PATH,
+       .args = {"key", "wrap", "--master", "-", "00"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -30,12 +30,12 @@ TEST_F(CodePage950, UnrepresentableCharactersBecomeQuestionMarks) {
     std::u16string in;
     std::string out;
   } cases[] = {
-      {u"A\U0001F600B", "A?B"},    // a surrogate pair is one character
-      {u"한국", "??"},             // Hangul is not in Big5
-      {u"x\xD800y", "x?y"},        // a lone high surrogate keeps the next character
-      {u"x\xDC00", "x?"},          // a lone low surrogate at the end
-      {u"中\xD800", "\xA4\xA4?"},  // a lone high surrogate at the end
-      {u"", ""},
+      {.in = u"A\U0001F600B", .out = "A?B"},    // a surrogate pair is one character
+      {.in = u"한국", .out = "??"},             // Hangul is not in Big5
+      {.in = u"x\xD800y", .out = "x?y"},        // a lone high surrogate keeps the next character
+      {.in = u"x\xDC00", .out = "x?"},          // a lone low surrogate at the end
+      {.in = u"中\xD800", .out = "\xA4\xA4?"},  // a lone high surrogate at the end
+      {.in = u"", .out = ""},
   };
   for (const auto& c : cases) EXPECT_EQ(m_cp->FromUtf16(c.in), c.out);
 }
@@ -45,13 +45,13 @@ TEST_F(CodePage950, InvalidBytesBecomeQuestionMarks) {
     std::string in;
     std::u16string out;
   } cases[] = {
-      {"A\xA4", u"A?"},        // lead byte cut off at the end
-      {"\x81\x7F", u"?\x7F"},  // 0x7F is no trail byte and stays
-      {"\xA4 |", u"? |"},      // a byte below 0x40 is no trail byte and stays
-      {"\xA3\xFE"
-       "C",
-       u"?C"},  // an unassigned pair is one character
-      {"\xA4\xA4\xA4", u"中?"},
+      {.in = "A\xA4", .out = u"A?"},        // lead byte cut off at the end
+      {.in = "\x81\x7F", .out = u"?\x7F"},  // 0x7F is no trail byte and stays
+      {.in = "\xA4 |", .out = u"? |"},      // a byte below 0x40 is no trail byte and stays
+      {.in = "\xA3\xFE"
+             "C",
+       .out = u"?C"},  // an unassigned pair is one character
+      {.in = "\xA4\xA4\xA4", .out = u"中?"},
   };
   for (const auto& c : cases) EXPECT_EQ(m_cp->ToUtf16(c.in), c.out) << c.in;
 }
@@ -63,9 +63,10 @@ TEST_F(CodePage950, UserDefinedRangesAndPlatformMappings) {
     std::u16string text;
     std::string bytes;
   } roundTrips[] = {
-      {u"\uE000", "\xFA\x40"}, {u"\uE310", "\xFE\xFE"}, {u"\uE311", "\x8E\x40"},
-      {u"\uF6B1", "\xC6\xA1"}, {u"\uF848", "\xC8\xFE"}, {u"\u20AC", "\xA3\xE1"},
-      {u"\uF8F8", "\xFF"},     {u"\u0080", "\x80"},
+      {.text = u"\uE000", .bytes = "\xFA\x40"}, {.text = u"\uE310", .bytes = "\xFE\xFE"},
+      {.text = u"\uE311", .bytes = "\x8E\x40"}, {.text = u"\uF6B1", .bytes = "\xC6\xA1"},
+      {.text = u"\uF848", .bytes = "\xC8\xFE"}, {.text = u"\u20AC", .bytes = "\xA3\xE1"},
+      {.text = u"\uF8F8", .bytes = "\xFF"},     {.text = u"\u0080", .bytes = "\x80"},
   };
   for (const auto& c : roundTrips) {
     SCOPED_TRACE(c.bytes);
@@ -80,8 +81,10 @@ TEST_F(CodePage950, LeadBytesAre81ToFE) {
   struct Case {
     unsigned char byte;
     bool lead;
-  } cases[] = {{0x00, false}, {0x40, false}, {0x7F, false}, {0x80, false},
-               {0x81, true},  {0xA4, true},  {0xFE, true},  {0xFF, false}};
+  } cases[] = {{.byte = 0x00, .lead = false}, {.byte = 0x40, .lead = false},
+               {.byte = 0x7F, .lead = false}, {.byte = 0x80, .lead = false},
+               {.byte = 0x81, .lead = true},  {.byte = 0xA4, .lead = true},
+               {.byte = 0xFE, .lead = true},  {.byte = 0xFF, .lead = false}};
   for (const auto& c : cases) EXPECT_EQ(m_cp->IsLeadByte(c.byte), c.lead) << int(c.byte);
 }
 

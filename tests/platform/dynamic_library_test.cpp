@@ -10,10 +10,13 @@
 #include <thread>
 
 #include "platform/last_error.h"
+#include "support/loader_text.h"
 #include "test_env.h"
 
 namespace kolvane::platform {
 namespace {
+
+using kolvane::test::LoaderSays;
 
 TEST(DynamicLibrary, RefusesWhatCannotBeLoaded) {
   test::TempDir dir;
@@ -37,7 +40,10 @@ TEST(DynamicLibrary, LoadsOnlyALibraryNobodyElseCanWrite) {
   struct Case {
     mode_t mode;
     bool loads;
-  } cases[] = {{0755, true}, {0775, false}, {0757, false}, {0777, false}};
+  } cases[] = {{.mode = 0755, .loads = true},
+               {.mode = 0775, .loads = false},
+               {.mode = 0757, .loads = false},
+               {.mode = 0777, .loads = false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode));
     test::TempDir dir;
@@ -65,6 +71,49 @@ TEST(DynamicLibrary, MissingSymbolSetsProcNotFound) {
   EXPECT_EQ(GetLastError(), 0u);
   EXPECT_EQ(lib->Symbol("SCardNoSuchFunction"), nullptr);
   EXPECT_EQ(GetLastError(), kErrorProcNotFound);
+}
+
+// The code tells a page only that the library is not there; the reason goes to standard error
+// and to whoever asks (kolvane doctor), in the loader's own words where the loader refused.
+TEST(DynamicLibrary, SaysWhyALibraryCannotBeLoaded) {
+  test::TempDir dir;
+  const std::string notAnElf = dir.Write("libnotelf.so", "not an ELF file");
+  const std::string absent = dir.Path() + "/absent.so";
+  const std::string shared = dir.Write("libshared.so", "code");
+  ASSERT_EQ(chmod(shared.c_str(), 0666), 0);
+  const std::string notElfText = LoaderSays(notAnElf);
+  ASSERT_FALSE(notElfText.empty());
+  struct Case {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {.path = notAnElf, .reason = "cannot load " + notAnElf + ": " + notElfText},
+      {.path = absent, .reason = "cannot load " + absent + ": " + absent + ": does not exist"},
+      {.path = shared,
+       .reason = "cannot load " + shared + ": " + shared +
+                 ": refused: the file is writable by others than its owner"},
+      {.path = "libpcsclite.so.1",
+       .reason = "cannot load 'libpcsclite.so.1': not an absolute path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DynamicLibrary::Open(c.path), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetLastError(), kErrorModNotFound);
+    EXPECT_EQ(LastLoadFailure(), c.reason);
+    EXPECT_NE(said.find(": " + c.reason + "\n"), std::string::npos) << said;
+  }
+
+  auto lib = DynamicLibrary::Open(KOLVANE_TEST_PCSC_LIBRARY);
+  ASSERT_NE(lib, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(lib->Symbol("SCardNoSuchFunction"), nullptr);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string loaderText = LoaderSays(KOLVANE_TEST_PCSC_LIBRARY, "SCardNoSuchFunction");
+  EXPECT_NE(loaderText.find("SCardNoSuchFunction"), std::string::npos) << loaderText;
+  EXPECT_EQ(LastLoadFailure(), loaderText);
+  EXPECT_NE(said.find(loaderText), std::string::npos) << said;
 }
 
 TEST(LastError, BelongsToItsThread) {

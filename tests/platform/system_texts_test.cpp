@@ -29,15 +29,24 @@ TEST(SystemTexts, LocaleChoosesTheLanguage) {
     const char* lang;
     bool chinese;
   } cases[] = {
-      {"zh_TW.UTF-8", nullptr, nullptr, true},
-      {nullptr, "zh_TW.Big5", nullptr, true},
-      {nullptr, nullptr, "zh_TW", true},
-      {"", "", "zh_TW.UTF-8", true},             // empty variables count as unset
-      {"C", nullptr, "zh_TW.UTF-8", false},      // LC_ALL wins
-      {nullptr, "en_US.UTF-8", "zh_TW", false},  // LC_MESSAGES wins over LANG
-      {"zh_CN.UTF-8", nullptr, nullptr, false},
-      {"zh_HK.UTF-8", nullptr, nullptr, false},
-      {nullptr, nullptr, nullptr, false},
+      {.lcAll = "zh_TW.UTF-8", .lcMessages = nullptr, .lang = nullptr, .chinese = true},
+      {.lcAll = nullptr, .lcMessages = "zh_TW.Big5", .lang = nullptr, .chinese = true},
+      {.lcAll = nullptr, .lcMessages = nullptr, .lang = "zh_TW", .chinese = true},
+      {.lcAll = "",
+       .lcMessages = "",
+       .lang = "zh_TW.UTF-8",
+       .chinese = true},  // empty variables count as unset
+      {.lcAll = "C",
+       .lcMessages = nullptr,
+       .lang = "zh_TW.UTF-8",
+       .chinese = false},  // LC_ALL wins
+      {.lcAll = nullptr,
+       .lcMessages = "en_US.UTF-8",
+       .lang = "zh_TW",
+       .chinese = false},  // LC_MESSAGES wins over LANG
+      {.lcAll = "zh_CN.UTF-8", .lcMessages = nullptr, .lang = nullptr, .chinese = false},
+      {.lcAll = "zh_HK.UTF-8", .lcMessages = nullptr, .lang = nullptr, .chinese = false},
+      {.lcAll = nullptr, .lcMessages = nullptr, .lang = nullptr, .chinese = false},
   };
   for (const auto& c : cases) {
     ScopedEnv a("LC_ALL", c.lcAll), m("LC_MESSAGES", c.lcMessages), l("LANG", c.lang);

@@ -24,7 +24,7 @@ constexpr uid_t kStranger = 12345;
 class TrustedFileTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(geteuid(), 0u) << "giving a file to another user needs root";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
     Write("good.conf", 0600);
     Write("other.conf", 0600, kStranger);
     Write("group.conf", 0620);
@@ -76,33 +76,47 @@ TEST_F(TrustedFileTree, OpensOnlyWhatNobodyElseCanHaveWrittenOrPlaced) {
     std::string opened;  // Opened: the resolved path (relative to the tree); else a word of the
                          // reason
   } cases[] = {
-      {"good.conf", Outcome::Opened, "good.conf"},
-      {"sticky/file", Outcome::Opened, "sticky/file"},
-      {"shared/file", Outcome::Opened, "shared/file"},
-      {"sub/../good.conf", Outcome::Opened, "good.conf"},
-      {"./sub/./../good.conf", Outcome::Opened, "good.conf"},
-      {"link-good", Outcome::Opened, "good.conf"},
-      {"link-absolute", Outcome::Opened, "good.conf"},
-      {"link-to-link", Outcome::Opened, "good.conf"},
-      {"other.conf", Outcome::Refused, "owned by user 12345"},
-      {"sticky/foreign", Outcome::Refused, "owned by user 12345"},
-      {"group.conf", Outcome::Refused, "writable by others than its owner"},
-      {"world.conf", Outcome::Refused, "writable by others than its owner"},
-      {"lib.so", Outcome::Refused, "writable by others than its owner"},
-      {"open/file", Outcome::Refused, "/open is writable by others and not sticky"},
-      {"link-into-open", Outcome::Refused, "/open is writable by others and not sticky"},
-      {"open/link", Outcome::Refused, "/open is writable by others and not sticky"},
-      {"foreign/file", Outcome::Refused, "/foreign is owned by user 12345"},
-      {"loop-a", Outcome::Refused, "too many symbolic links"},
-      {"fifo", Outcome::Refused, "not a regular file"},
-      {"sub", Outcome::Refused, "not a regular file"},
-      {"", Outcome::Refused, "not a regular file"},
-      {"/dev/zero", Outcome::Refused, "not a regular file"},
-      {"link-to-dev", Outcome::Refused, "not a regular file"},
-      {"/", Outcome::Refused, "not a regular file"},
-      {"absent.conf", Outcome::Missing, "does not exist"},
-      {"absent/kolvane.conf", Outcome::Missing, "does not exist"},
-      {"good.conf/kolvane.conf", Outcome::Missing, "does not exist"},
+      {.path = "good.conf", .outcome = Outcome::Opened, .opened = "good.conf"},
+      {.path = "sticky/file", .outcome = Outcome::Opened, .opened = "sticky/file"},
+      {.path = "shared/file", .outcome = Outcome::Opened, .opened = "shared/file"},
+      {.path = "sub/../good.conf", .outcome = Outcome::Opened, .opened = "good.conf"},
+      {.path = "./sub/./../good.conf", .outcome = Outcome::Opened, .opened = "good.conf"},
+      {.path = "link-good", .outcome = Outcome::Opened, .opened = "good.conf"},
+      {.path = "link-absolute", .outcome = Outcome::Opened, .opened = "good.conf"},
+      {.path = "link-to-link", .outcome = Outcome::Opened, .opened = "good.conf"},
+      {.path = "other.conf", .outcome = Outcome::Refused, .opened = "owned by user 12345"},
+      {.path = "sticky/foreign", .outcome = Outcome::Refused, .opened = "owned by user 12345"},
+      {.path = "group.conf",
+       .outcome = Outcome::Refused,
+       .opened = "writable by others than its owner"},
+      {.path = "world.conf",
+       .outcome = Outcome::Refused,
+       .opened = "writable by others than its owner"},
+      {.path = "lib.so",
+       .outcome = Outcome::Refused,
+       .opened = "writable by others than its owner"},
+      {.path = "open/file",
+       .outcome = Outcome::Refused,
+       .opened = "/open is writable by others and not sticky"},
+      {.path = "link-into-open",
+       .outcome = Outcome::Refused,
+       .opened = "/open is writable by others and not sticky"},
+      {.path = "open/link",
+       .outcome = Outcome::Refused,
+       .opened = "/open is writable by others and not sticky"},
+      {.path = "foreign/file",
+       .outcome = Outcome::Refused,
+       .opened = "/foreign is owned by user 12345"},
+      {.path = "loop-a", .outcome = Outcome::Refused, .opened = "too many symbolic links"},
+      {.path = "fifo", .outcome = Outcome::Refused, .opened = "not a regular file"},
+      {.path = "sub", .outcome = Outcome::Refused, .opened = "not a regular file"},
+      {.path = "", .outcome = Outcome::Refused, .opened = "not a regular file"},
+      {.path = "/dev/zero", .outcome = Outcome::Refused, .opened = "not a regular file"},
+      {.path = "link-to-dev", .outcome = Outcome::Refused, .opened = "not a regular file"},
+      {.path = "/", .outcome = Outcome::Refused, .opened = "not a regular file"},
+      {.path = "absent.conf", .outcome = Outcome::Missing, .opened = "does not exist"},
+      {.path = "absent/kolvane.conf", .outcome = Outcome::Missing, .opened = "does not exist"},
+      {.path = "good.conf/kolvane.conf", .outcome = Outcome::Missing, .opened = "does not exist"},
   };
   char resolvedTree[PATH_MAX];
   ASSERT_NE(realpath(dir.Path().c_str(), resolvedTree), nullptr);

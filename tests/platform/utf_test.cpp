@@ -17,19 +17,19 @@ TEST(Utf, MalformedUtf8BecomesReplacementCharacters) {
     std::string in;
     std::u16string out;
   } cases[] = {
-      {"a\x80"
-       "b",
-       u"a\uFFFDb"},                    // stray continuation byte
-      {"a\xE4\xB8", u"a\uFFFD\uFFFD"},  // sequence cut off at the end
-      {"\xE4"
-       "A",
-       u"\uFFFDA"},                                       // lead byte without continuation
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong form of '/'
-      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},            // overlong three-byte form
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
-      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
-      {"\xFF\xFE", u"\uFFFD\uFFFD"},
-      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},  // NUL is data, not an end
+      {.in = "a\x80"
+             "b",
+       .out = u"a\uFFFDb"},                          // stray continuation byte
+      {.in = "a\xE4\xB8", .out = u"a\uFFFD\uFFFD"},  // sequence cut off at the end
+      {.in = "\xE4"
+             "A",
+       .out = u"\uFFFDA"},                                   // lead byte without continuation
+      {.in = "\xC0\xAF", .out = u"\uFFFD\uFFFD"},            // overlong form of '/'
+      {.in = "\xE0\x80\xAF", .out = u"\uFFFD\uFFFD\uFFFD"},  // overlong three-byte form
+      {.in = "\xED\xA0\x80", .out = u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+      {.in = "\xF4\x90\x80\x80", .out = u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {.in = "\xFF\xFE", .out = u"\uFFFD\uFFFD"},
+      {.in = std::string("a\0b", 3), .out = std::u16string(u"a\0b", 3)},  // NUL is data, not an end
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out);
 }
@@ -39,13 +39,13 @@ TEST(Utf, LoneSurrogatesBecomeReplacementCharacters) {
     std::u16string in;
     std::string out;
   } cases[] = {
-      {u"a\xD800"
-       "b",
-       "a\xEF\xBF\xBD"
-       "b"},
-      {u"a\xDC00", "a\xEF\xBF\xBD"},
-      {u"\xD800", "\xEF\xBF\xBD"},
-      {u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed pair
+      {.in = u"a\xD800"
+             "b",
+       .out = "a\xEF\xBF\xBD"
+              "b"},
+      {.in = u"a\xDC00", .out = "a\xEF\xBF\xBD"},
+      {.in = u"\xD800", .out = "\xEF\xBF\xBD"},
+      {.in = u"\xDC00\xD800", .out = "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed pair
   };
   for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(c.in), c.out);
 }

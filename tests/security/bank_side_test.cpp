@@ -53,9 +53,24 @@ TEST_F(BankSide, UndecryptableInputIsReportedAndLeavesOutput) {
     uint32_t length;
     ResultCode code;
   } cases[] = {
-      {"not whole blocks", m_session, CRYPT_MODE_CBC, true, 15, NTE_BAD_DATA},
-      {"empty", m_session, CRYPT_MODE_ECB, true, 0, NTE_BAD_DATA},
-      {"CBC without master key", m_session, CRYPT_MODE_CBC, false, 16, NTE_NO_KEY},
+      {.name = "not whole blocks",
+       .key = m_session,
+       .mode = CRYPT_MODE_CBC,
+       .withMasterKey = true,
+       .length = 15,
+       .code = NTE_BAD_DATA},
+      {.name = "empty",
+       .key = m_session,
+       .mode = CRYPT_MODE_ECB,
+       .withMasterKey = true,
+       .length = 0,
+       .code = NTE_BAD_DATA},
+      {.name = "CBC without master key",
+       .key = m_session,
+       .mode = CRYPT_MODE_CBC,
+       .withMasterKey = false,
+       .length = 16,
+       .code = NTE_NO_KEY},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

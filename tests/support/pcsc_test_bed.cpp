@@ -2,13 +2,20 @@
 
 #include <stdexcept>
 
+#include "support/skip.h"
+
 namespace kolvane::test {
 
 namespace {
 
 constexpr std::chrono::seconds kHealthyLimit{3};
 
+// A skip in the fixture's constructor keeps GoogleTest from running SetUp, the body and TearDown.
+void SkipWithoutPrivatePcscd() { KOLVANE_SKIP_IF_UNAVAILABLE(PrivatePcscd::Unavailable()); }
+
 }  // namespace
+
+PcscTestBed::PcscTestBed() { SkipWithoutPrivatePcscd(); }
 
 PrivatePcscd& PcscTestBed::Pcscd() {
   static PrivatePcscd pcscd;

@@ -11,9 +11,12 @@
 namespace kolvane::test {
 
 // Tests against the real pcscd: one private pcscd per test process (started on first use, stopped
-// at exit) and virtual cards in its two readers.
+// at exit) and virtual cards in its two readers. Where the private pcscd cannot run (no root), the
+// tests skip, saying why, before any fixture's SetUp.
 class PcscTestBed : public ::testing::Test {
  public:
+  PcscTestBed();
+
   static PrivatePcscd& Pcscd();
   static std::string ReaderName(int reader) { return PrivatePcscd::ReaderName(reader); }
 

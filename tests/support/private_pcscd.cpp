@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -11,12 +12,15 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "support/program_path.h"
 
 namespace kolvane::test {
 
@@ -27,6 +31,50 @@ constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr auto kTermLimit = std::chrono::seconds(5);
 constexpr int kStartAttempts = 4;
 constexpr char kDriver[] = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
+constexpr char kUnshare[] = "/usr/bin/unshare";
+
+// The errno of unshare(CLONE_NEWNS) in a child that does nothing else, or 0 when it succeeded.
+int MountNamespaceError() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return error;
+  }
+  if (pid == 0) {
+    int error = ::unshare(CLONE_NEWNS) == 0 ? 0 : errno;
+    [[maybe_unused]] ssize_t written = ::write(fds[1], &error, sizeof error);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  int error = EPERM;
+  if (::read(fds[0], &error, sizeof error) != sizeof error) error = EPERM;
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  return error;
+}
+
+std::string FindUnavailable() {
+  const std::string prefix = "private pcscd unavailable: ";
+  const std::string leaveOut = "; leave these tests out with ctest -LE pcscd";
+  if (::geteuid() != 0)
+    return prefix + "it runs in a mount namespace of its own, which needs root (this is uid " +
+           std::to_string(::geteuid()) + ")" + leaveOut;
+  if (!ProgramInstalled("pcscd"))
+    return prefix + "pcscd is not installed (scripts/install-deps)" + leaveOut;
+  if (::access(kDriver, R_OK) != 0)
+    return prefix + "the vpcd driver " + kDriver +
+           " is missing (package vsmartcard-vpcd, scripts/install-deps)" + leaveOut;
+  if (::access(kUnshare, X_OK) != 0)
+    return prefix + kUnshare + " is missing (package util-linux)" + leaveOut;
+  if (int error = MountNamespaceError())
+    return prefix + "no mount namespace of its own (unshare: " + std::strerror(error) + ")" +
+           leaveOut;
+  return "";
+}
 
 bool PortIsFree(uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -94,8 +142,14 @@ std::string PrivatePcscd::ReaderName(int reader) {
   return "Virtual PCD 00 0" + std::to_string(reader);
 }
 
+const std::string& PrivatePcscd::Unavailable() {
+  static const std::string why = FindUnavailable();
+  return why;
+}
+
 void PrivatePcscd::Start() {
   if (IsRunning()) return;
+  if (!Unavailable().empty()) throw std::runtime_error(Unavailable());
   if (m_folder.empty()) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kolvane-pcscd-XXXXXX").string();
@@ -149,8 +203,7 @@ void PrivatePcscd::Launch() {
     ::dup2(null, 0);
     ::dup2(log, 1);
     ::dup2(log, 2);
-    ::execl("/usr/bin/unshare", "unshare", "-m", "sh", "-c", script.c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(kUnshare, "unshare", "-m", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   m_pid = pid;  // unshare and sh exec in place: this is pcscd's PID

@@ -20,7 +20,11 @@ class PrivatePcscd {
   PrivatePcscd(const PrivatePcscd&) = delete;
   PrivatePcscd& operator=(const PrivatePcscd&) = delete;
 
-  // Throws std::runtime_error when pcscd does not come up with its two readers.
+  // Why this process cannot run one (it needs root, a mount namespace of its own, pcscd, the
+  // vpcd driver and unshare), or empty when it can.
+  static const std::string& Unavailable();
+
+  // Throws std::runtime_error when pcscd cannot be had or does not come up with its two readers.
   void Start();
   void Stop();
   // Same folder, socket and ports: cards reconnect by themselves, clients need a new context.

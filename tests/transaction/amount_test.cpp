@@ -14,28 +14,28 @@ struct AmountCase {
 
 TEST(FormatAmount, GroupsAndRoundsToTwoDecimals) {
   const AmountCase cases[] = {
-      {"100000", "1,000.00"},
-      {"1234.5", "1,234.50"},
-      {"5", "0.05"},
-      {"0", "0.00"},
-      {".5", "0.50"},
-      {"12.", "12.00"},
-      {"00012345", "123.45"},
-      {"999.995", "1,000.00"},
-      {"9999.995", "10,000.00"},
-      {"999999.995", "1,000,000.00"},
-      {"1.004", "1.00"},
-      {"1.005", "1.01"},
-      {"123456789012345678.9", "123,456,789,012,345,678.90"},
-      {"1234567890123456789", "12,345,678,901,234,567.89"},
-      {"99999999999999999.999", ""},  // 21 characters
-      {"12345678901234567890", ""},   // 20 digits without a point
-      {"1.2.3", ""},
-      {"12A3", ""},
-      {"-5", ""},
-      {" 5", ""},
-      {".", "0.00"},  // a point alone is a number without digits: zero
-      {"", ""},
+      {.amount = "100000", .formatted = "1,000.00"},
+      {.amount = "1234.5", .formatted = "1,234.50"},
+      {.amount = "5", .formatted = "0.05"},
+      {.amount = "0", .formatted = "0.00"},
+      {.amount = ".5", .formatted = "0.50"},
+      {.amount = "12.", .formatted = "12.00"},
+      {.amount = "00012345", .formatted = "123.45"},
+      {.amount = "999.995", .formatted = "1,000.00"},
+      {.amount = "9999.995", .formatted = "10,000.00"},
+      {.amount = "999999.995", .formatted = "1,000,000.00"},
+      {.amount = "1.004", .formatted = "1.00"},
+      {.amount = "1.005", .formatted = "1.01"},
+      {.amount = "123456789012345678.9", .formatted = "123,456,789,012,345,678.90"},
+      {.amount = "1234567890123456789", .formatted = "12,345,678,901,234,567.89"},
+      {.amount = "99999999999999999.999", .formatted = ""},  // 21 characters
+      {.amount = "12345678901234567890", .formatted = ""},   // 20 digits without a point
+      {.amount = "1.2.3", .formatted = ""},
+      {.amount = "12A3", .formatted = ""},
+      {.amount = "-5", .formatted = ""},
+      {.amount = " 5", .formatted = ""},
+      {.amount = ".", .formatted = "0.00"},  // a point alone is a number without digits: zero
+      {.amount = "", .formatted = ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.amount);

@@ -20,32 +20,38 @@ struct InputCase {
 
 TEST(BuildTacInput, FollowsTheFieldFormat) {
   const InputCase cases[] = {
-      {"1:AB;2:CD;", true, true, "ABCD"},
-      {"AB;CD;", true, true, "ABCD"},
-      {"1:AB;3:CD;", true, false, ""},
-      {"1:AB;;3:CD;", true, true, "ABCD"},
-      {"01:AB;", true, false, ""},
-      {"+1:AB;", true, false, ""},
-      {" 1 :AB;", true, true, "AB"},
-      {"1:1:AB;", true, true, "AB"},  // each index is checked against the same number
-      {"1:2:AB;", true, false, ""},
-      {" :AB;", true, false, ""},
-      {"1:AB;2:CD", true, true, "AB"},
-      {" A B ", true, false, ""},
-      {"1: AB ;", true, true, "AB"},
-      {"1: AB ;", false, true, " AB "},
-      {"1:   ;", true, false, ""},
-      {"1:   ;", false, true, "   "},
-      {"1:\t\n\v\f\rAB\r\n;", true, true, "AB"},
-      {"no separator", true, false, ""},
-      {";;;", true, false, ""},
-      {"1:;2:;", true, false, ""},
-      {"1:PCode;2:OutAcno;", true, true, "PCodeOutAcno"},
-      {"PCode:AB;", true, false, ""},
-      {"", true, false, ""},
+      {.text = "1:AB;2:CD;", .trim = true, .ok = true, .input = "ABCD"},
+      {.text = "AB;CD;", .trim = true, .ok = true, .input = "ABCD"},
+      {.text = "1:AB;3:CD;", .trim = true, .ok = false, .input = ""},
+      {.text = "1:AB;;3:CD;", .trim = true, .ok = true, .input = "ABCD"},
+      {.text = "01:AB;", .trim = true, .ok = false, .input = ""},
+      {.text = "+1:AB;", .trim = true, .ok = false, .input = ""},
+      {.text = " 1 :AB;", .trim = true, .ok = true, .input = "AB"},
+      {.text = "1:1:AB;",
+       .trim = true,
+       .ok = true,
+       .input = "AB"},  // each index is checked against the same number
+      {.text = "1:2:AB;", .trim = true, .ok = false, .input = ""},
+      {.text = " :AB;", .trim = true, .ok = false, .input = ""},
+      {.text = "1:AB;2:CD", .trim = true, .ok = true, .input = "AB"},
+      {.text = " A B ", .trim = true, .ok = false, .input = ""},
+      {.text = "1: AB ;", .trim = true, .ok = true, .input = "AB"},
+      {.text = "1: AB ;", .trim = false, .ok = true, .input = " AB "},
+      {.text = "1:   ;", .trim = true, .ok = false, .input = ""},
+      {.text = "1:   ;", .trim = false, .ok = true, .input = "   "},
+      {.text = "1:\t\n\v\f\rAB\r\n;", .trim = true, .ok = true, .input = "AB"},
+      {.text = "no separator", .trim = true, .ok = false, .input = ""},
+      {.text = ";;;", .trim = true, .ok = false, .input = ""},
+      {.text = "1:;2:;", .trim = true, .ok = false, .input = ""},
+      {.text = "1:PCode;2:OutAcno;", .trim = true, .ok = true, .input = "PCodeOutAcno"},
+      {.text = "PCode:AB;", .trim = true, .ok = false, .input = ""},
+      {.text = "", .trim = true, .ok = false, .input = ""},
       // Trimming steps over double-byte characters: the space after a lead byte is its trail.
-      {std::string("1: ") + test::kXian + " ;", true, true, test::kXian},
-      {"1: \xA4 ;", true, true, "\xA4 "},
+      {.text = std::string("1: ") + test::kXian + " ;",
+       .trim = true,
+       .ok = true,
+       .input = test::kXian},
+      {.text = "1: \xA4 ;", .trim = true, .ok = true, .input = "\xA4 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text + (c.trim ? " (trim)" : " (no trim)"));
@@ -69,9 +75,14 @@ TEST(BuildTacInput, NeverWritesPastTheCapacity) {
     uint32_t capacity;
     bool ok;
   } cases[] = {
-      {248, 255, true},  {249, 255, true}, {255, 255, true},
-      {256, 255, false}, {124, 255, true},  // two values of 124 are 248
-      {4, 4, true},      {5, 4, false},    {1, 0, false},
+      {.valueBytes = 248, .capacity = 255, .ok = true},
+      {.valueBytes = 249, .capacity = 255, .ok = true},
+      {.valueBytes = 255, .capacity = 255, .ok = true},
+      {.valueBytes = 256, .capacity = 255, .ok = false},
+      {.valueBytes = 124, .capacity = 255, .ok = true},  // two values of 124 are 248
+      {.valueBytes = 4, .capacity = 4, .ok = true},
+      {.valueBytes = 5, .capacity = 4, .ok = false},
+      {.valueBytes = 1, .capacity = 0, .ok = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.valueBytes << " bytes into " << c.capacity);
@@ -101,15 +112,17 @@ struct FieldsCase {
 
 TEST(LoadTacFields, KeysFollowTheMostRecentIndex) {
   const FieldsCase cases[] = {
-      {"1:AB;2:CD;", true, {{"TAC1", "AB"}, {"TAC2", "CD"}}},
-      {"AB;CD;", true, {{"", "CD"}}},
-      {"1:AB;CD;", true, {{"TAC1", "CD"}}},
-      {"1:AB;;3: CD ;", true, {{"TAC1", "AB"}, {"TAC3", "CD"}}},
-      {"1:PCode;2:OutAcno;", true, {{"TAC1", "PCode"}, {"TAC2", "OutAcno"}}},
-      {"1:AB;3:CD;", false, {}},
-      {"1:   ;", false, {}},
-      {"1:AB", false, {}},
-      {"", false, {}},
+      {.text = "1:AB;2:CD;", .ok = true, .fields = {{"TAC1", "AB"}, {"TAC2", "CD"}}},
+      {.text = "AB;CD;", .ok = true, .fields = {{"", "CD"}}},
+      {.text = "1:AB;CD;", .ok = true, .fields = {{"TAC1", "CD"}}},
+      {.text = "1:AB;;3: CD ;", .ok = true, .fields = {{"TAC1", "AB"}, {"TAC3", "CD"}}},
+      {.text = "1:PCode;2:OutAcno;",
+       .ok = true,
+       .fields = {{"TAC1", "PCode"}, {"TAC2", "OutAcno"}}},
+      {.text = "1:AB;3:CD;", .ok = false, .fields = {}},
+      {.text = "1:   ;", .ok = false, .fields = {}},
+      {.text = "1:AB", .ok = false, .fields = {}},
+      {.text = "", .ok = false, .fields = {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -20,14 +20,20 @@ struct ReplaceCase {
 TEST(ReplacePlaceholder, StepsOverDoubleByteCharactersAndResumesAfterTheInsert) {
   const std::string xian = kXian;
   const ReplaceCase cases[] = {
-      {"1:PCode;2:OutAcno;", "2568", 1, "1:2568;2:OutAcno;"},
-      {"PCodePCode", "xPCodex", 2, "xPCodexxPCodex"},
-      {"PCod", "X", 0, "PCod"},
-      {"pcode", "X", 0, "pcode"},
+      {.text = "1:PCode;2:OutAcno;",
+       .replacement = "2568",
+       .count = 1,
+       .result = "1:2568;2:OutAcno;"},
+      {.text = "PCodePCode", .replacement = "xPCodex", .count = 2, .result = "xPCodexxPCodex"},
+      {.text = "PCod", .replacement = "X", .count = 0, .result = "PCod"},
+      {.text = "pcode", .replacement = "X", .count = 0, .result = "pcode"},
       // The trail byte of 仙 is "P": 仙Code holds the bytes "PCode" but no such character run.
-      {xian + "Code", "X", 0, xian + "Code"},
-      {xian + "PCode", "X", 1, xian + "X"},
-      {"PCode" + xian + "Code;PCode", "1", 2, "1" + xian + "Code;1"},
+      {.text = xian + "Code", .replacement = "X", .count = 0, .result = xian + "Code"},
+      {.text = xian + "PCode", .replacement = "X", .count = 1, .result = xian + "X"},
+      {.text = "PCode" + xian + "Code;PCode",
+       .replacement = "1",
+       .count = 2,
+       .result = "1" + xian + "Code;1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

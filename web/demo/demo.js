@@ -46,6 +46,7 @@ async function transaction(name, run) {
       check = await post("/api/check", { txn: order.txn, ...properties });
     }
     const outcome = { name, result, message, properties, check };
+    window.demo.last = outcome;
     show(outcome);
     progress(check?.ok ? "交易完成" : "交易未完成");
     return outcome;
@@ -68,6 +69,7 @@ async function runLoginTransact() {
 }
 
 function failed(e) {
+  window.demo.last = { error: { code: e.code, number: e.number, message: e.message } };
   progress("");
   $("result").className = "failed";
   $("result").textContent = `錯誤 ${e.code ?? ""} ${e.number !== undefined ? "0x" + (e.number >>> 0).toString(16) : ""}: ${e.message}`;
@@ -81,4 +83,5 @@ Kolvane.status().then(
   (e) => ($("component").textContent = `請安裝元件 (${e.code}): ${e.message}`),
 );
 
-window.demo = { runGenerateTAC, runLoginTransact };
+// The last transaction's outcome (or its error), for whoever drives the page.
+window.demo = { runGenerateTAC, runLoginTransact, last: undefined };

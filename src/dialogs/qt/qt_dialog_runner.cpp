@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <future>
 #include <memory>
-#include <thread>
+#include <stop_token>
 
+#include "base/stoppable_thread.h"
 #include "dialogs/qt/account_confirm_window.h"
 #include "dialogs/qt/card_prompt_window.h"
 #include "dialogs/qt/choice_window.h"
@@ -46,8 +47,7 @@ class QtDialogRunner : public DialogRunner {
   ~QtDialogRunner() override {
     CancelAll();
     std::lock_guard ask(m_askMutex);
-    OnGui([] { QApplication::quit(); });
-    if (m_gui.joinable()) m_gui.join();
+    m_gui.Stop();
   }
 
   std::optional<size_t> ChooseReader(const std::vector<std::string>& readers) override {
@@ -151,13 +151,14 @@ class QtDialogRunner : public DialogRunner {
 
   // Asking thread, under m_askMutex.
   bool StartGui() {
-    if (!m_gui.joinable()) {
+    if (!m_gui.Started()) {
       std::promise<bool> ready;
       auto started = ready.get_future();
       // A plain thread that touches no Qt object before it creates the application, so Qt
       // takes it for its main thread: the platform's events are delivered to that thread,
       // never to the asking one, which only waits.
-      m_gui = std::thread([this, &ready] { GuiThread(ready); });
+      m_gui =
+          base::StoppableThread([this, &ready](std::stop_token stop) { GuiThread(stop, ready); });
       m_available = started.get();
     }
     if (!m_available)
@@ -165,7 +166,7 @@ class QtDialogRunner : public DialogRunner {
     return m_available;
   }
 
-  void GuiThread(std::promise<bool>& ready) {
+  void GuiThread(const std::stop_token& stop, std::promise<bool>& ready) {
     XcbConnection trial;
     if (!DisplayReachable(m_why, trial)) return ready.set_value(false);
     static int argc = 1;
@@ -176,6 +177,11 @@ class QtDialogRunner : public DialogRunner {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutions();
     m_app = &app;
+    // A stop request ends the event loop, whether it comes before the loop runs or during it.
+    std::stop_callback quit(stop, [&app] {
+      QMetaObject::invokeMethod(
+          &app, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    });
     ready.set_value(true);
     QApplication::exec();
     delete m_current;
@@ -184,7 +190,7 @@ class QtDialogRunner : public DialogRunner {
 
   std::unique_ptr<RandomSource> m_random;
   std::mutex m_askMutex;
-  std::thread m_gui;
+  base::StoppableThread m_gui;
   bool m_available = false;
   std::string m_why;
   std::atomic<bool> m_cancelled{false};

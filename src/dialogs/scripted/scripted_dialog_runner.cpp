@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/hex.h"
 #include "base/wipe.h"
 #include "dialogs/choice_list.h"
 #include "dialogs/color_label.h"
@@ -93,7 +94,7 @@ class ScriptedDialogRunner : public DialogRunner {
                  {"accounts", list.ShownTexts()},
                  {"selected", Selected(list)},
                  {"page", request.page},
-                 {"color", ColorRefToHex(request.color)}};
+                 {"color", base::ColorRefToHex(request.color)}};
     auto step = TakeStep("confirm", line);
     std::optional<size_t> chosen;
     if (step && !Cancels(*step) && !Held(*step, line)) {

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "card/pcsc_handles.h"
 #include "card/winscard_binding.h"
 #include "dialogs/qt_module.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
+#include "platform/dynamic_library.h"
 
 namespace kolvane::cli {
 namespace {
@@ -112,12 +114,12 @@ void CheckCards(Report& report, const platform::Settings& settings) {
       settings.pcscLibrary.empty() ? platform::DefaultPcscLibrary() : settings.pcscLibrary;
   card::WinSCardBinding binding;
   if (!binding.Load(library)) {
-    report.Item(Verdict::Fail, "pcsc library", "cannot load " + library,
+    report.Item(Verdict::Fail, "pcsc library", platform::LastLoadFailure(),
                 "install libpcsclite1, or correct pcsc_library");
     return;
   }
-  SCARDCONTEXT context = 0;
-  uint32_t rc = binding.EstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
+  card::PcscContext context;
+  uint32_t rc = context.Establish(binding.Library());
   if (rc != SCARD_S_SUCCESS) {
     report.Item(Verdict::Fail, "pcscd", "not reachable (" + Hex(rc) + ")",
                 "install pcscd and start it: systemctl start pcscd.socket");
@@ -126,10 +128,10 @@ void CheckCards(Report& report, const platform::Settings& settings) {
   report.Item(Verdict::Ok, "pcscd", "reachable through " + library);
   DWORD length = 0;
   std::string readers;
-  rc = binding.ListReaders(context, nullptr, nullptr, &length);
+  rc = binding.ListReaders(context.Handle(), nullptr, nullptr, &length);
   if (rc == SCARD_S_SUCCESS && length > 0) {
     readers.assign(length, '\0');
-    rc = binding.ListReaders(context, nullptr, readers.data(), &length);
+    rc = binding.ListReaders(context.Handle(), nullptr, readers.data(), &length);
     readers.resize(rc == SCARD_S_SUCCESS ? length : 0);
   }
   std::vector<std::string> names;
@@ -144,19 +146,16 @@ void CheckCards(Report& report, const platform::Settings& settings) {
                 "connect a PC/SC card reader");
   }
   for (const auto& name : names) {
-    SCARDHANDLE card = 0;
+    card::CardHandle card;
     DWORD protocol = 0;
-    rc = binding.Connect(context, name.c_str(), SCARD_SHARE_SHARED, card::kPreferredProtocols,
-                         &card, &protocol);
+    rc = card.Connect(context, name, SCARD_SHARE_SHARED, protocol);
     if (rc == SCARD_S_SUCCESS) {
-      binding.Disconnect(card, SCARD_LEAVE_CARD);
       report.Item(Verdict::Ok, "reader", "'" + name + "' with a card");
     } else {
       report.Item(Verdict::Warn, "reader", "'" + name + "' without a usable card (" + Hex(rc) + ")",
                   "insert the chip card before a transaction");
     }
   }
-  binding.ReleaseContext(context);
 }
 
 void CheckDesktop(Report& report) {
@@ -172,11 +171,12 @@ void CheckDesktop(Report& report) {
   else
     report.Item(Verdict::Ok, "fonts", families.substr(0, families.find('\n')));
 
+  // Loaded as the host loads it, so that a toolkit library it needs and lacks is named too.
   const std::string module = platform::ExecutableDirectory() + "/" + dialogs::kQtModuleFileName;
-  if (access(module.c_str(), R_OK) == 0)
+  if (platform::DynamicLibrary::Open(module, true))
     report.Item(Verdict::Ok, "dialog module", module);
   else
-    report.Item(Verdict::Fail, "dialog module", module + " is missing",
+    report.Item(Verdict::Fail, "dialog module", platform::LastLoadFailure(),
                 "reinstall the kolvane package");
 
   std::vector<std::string> folders;

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "card/pcsc_handles.h"
-#include "fake_pcsc.h"
+#include "fake_pcsc_copy.h"
 #include "platform/last_error.h"
 
 namespace kolvane::card {
@@ -19,30 +19,7 @@ namespace {
 
 constexpr int kMarkerA = 10, kMarkerB = 11, kMarkerNoReconnect = 12;
 
-// A look at one fake copy without keeping it loaded: null when the copy is not in the process.
-class Fake {
- public:
-  explicit Fake(const char* path) : m_handle(dlopen(path, RTLD_NOW | RTLD_NOLOAD)) {}
-  ~Fake() {
-    if (m_handle) dlclose(m_handle);
-  }
-  Fake(const Fake&) = delete;
-  Fake& operator=(const Fake&) = delete;
-  bool Loaded() const { return m_handle != nullptr; }
-  int Marker() const { return Get<KolvaneFakeMarkerFn>("KolvaneFakeMarker")(); }
-  int CallCount() const { return Get<KolvaneFakeCallCountFn>("KolvaneFakeCallCount")(); }
-  const KolvaneFakeCall& LastCall() const {
-    return *Get<KolvaneFakeLastCallFn>("KolvaneFakeLastCall")();
-  }
-  void SetResult(LONG rv) const { Get<KolvaneFakeSetResultFn>("KolvaneFakeSetResult")(rv); }
-
- private:
-  template <typename Fn>
-  Fn Get(const char* name) const {
-    return reinterpret_cast<Fn>(dlsym(m_handle, name));
-  }
-  void* m_handle;
-};
+using Fake = test::FakePcsc;
 
 // Every wrapper, called with arguments the fake can check.
 struct WrapperCall {
@@ -120,8 +97,9 @@ TEST(WinSCardBinding, EveryWrapperReachesItsEntryWithItsArgumentsUnchanged) {
   EXPECT_EQ(g_recv[0], 0x90);
   EXPECT_EQ(g_length, sizeof("Fake Reader 00\0Fake Reader 01\0"));
 
-  binding.Connect(0x1234, g_reader, SCARD_SHARE_EXCLUSIVE, kPreferredProtocols, &g_card,
-                  &g_protocol);
+  EXPECT_EQ(binding.Connect(0x1234, g_reader, SCARD_SHARE_EXCLUSIVE, kPreferredProtocols, &g_card,
+                            &g_protocol),
+            0u);
   const auto& connect = fake.LastCall();
   EXPECT_EQ(connect.args[0], 0x1234u);
   EXPECT_EQ(connect.args[1], reinterpret_cast<uintptr_t>(g_reader));
@@ -318,6 +296,65 @@ TEST_F(UnloadLog, ALibraryStaysLoadedWhileAContextOrConnectionFromItIsOpen) {
     // Nothing holds the first library any more.
     EXPECT_FALSE(Fake(KOLVANE_FAKE_PCSC_A).Loaded());
     EXPECT_EQ(Read(), "unloaded " + std::to_string(kMarkerA) + "\n");
+  }
+}
+
+// An operation's session lets each of its handles go exactly once, the connection before the
+// context, whether it goes, is moved from or is replaced; a failed open holds nothing.
+TEST(CardSession, LetsEachHandleGoOnceConnectionFirst) {
+  WinSCardBinding binding;
+  ASSERT_TRUE(binding.Load(KOLVANE_FAKE_PCSC_A));
+  Fake fake(KOLVANE_FAKE_PCSC_A);
+  auto open = [&](CardSession& session) {
+    ASSERT_EQ(session.context.Establish(binding.Library()), 0u);
+    ASSERT_EQ(session.Connect("Fake Reader 00", SCARD_SHARE_EXCLUSIVE), 0u);
+    EXPECT_EQ(session.protocol, DWORD{SCARD_PROTOCOL_T1});
+  };
+  auto expectClosedOnce = [&](int before) {
+    EXPECT_EQ(fake.CallCount(), before + 2);
+    EXPECT_STREQ(fake.LastCall().function, "SCardReleaseContext");
+  };
+  {
+    CardSession session;
+    open(session);
+    CardSession moved(std::move(session));
+    EXPECT_FALSE(session.card.IsOpen());
+    EXPECT_FALSE(session.context.IsOpen());
+    int before = fake.CallCount();
+    session = CardSession();
+    EXPECT_EQ(fake.CallCount(), before) << "a moved-from session holds nothing";
+    // Replacing an open session closes it first.
+    CardSession next;
+    open(next);
+    before = fake.CallCount();
+    moved = std::move(next);
+    expectClosedOnce(before);
+    EXPECT_TRUE(moved.card.IsOpen());
+    before = fake.CallCount();
+    moved.Close();
+    expectClosedOnce(before);
+    moved.Close();
+    EXPECT_EQ(fake.CallCount(), before + 2);
+  }
+  int opened = 0;
+  {
+    CardSession session;
+    open(session);
+    opened = fake.CallCount();
+  }
+  expectClosedOnce(opened);
+  {
+    CardSession refused;
+    ASSERT_EQ(refused.context.Establish(binding.Library()), 0u);
+    fake.SetResult(SCARD_E_NO_SMARTCARD);
+    EXPECT_EQ(refused.Connect("Fake Reader 00", SCARD_SHARE_EXCLUSIVE),
+              uint32_t{SCARD_E_NO_SMARTCARD});
+    fake.SetResult(SCARD_S_SUCCESS);
+    EXPECT_FALSE(refused.card.IsOpen());
+    const int afterConnect = fake.CallCount();
+    refused = CardSession();
+    EXPECT_EQ(fake.CallCount(), afterConnect + 1);
+    EXPECT_STREQ(fake.LastCall().function, "SCardReleaseContext");
   }
 }
 

@@ -18,6 +18,8 @@ namespace {
 using tools::Bytes;
 using tools::Fault;
 
+const uint8_t kPin[8] = {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 std::string Hex(const Bytes& b) {
   std::string t = tools::HexText(b);
   std::erase(t, ' ');
@@ -48,9 +50,8 @@ class CardCommandsTest : public test::PcscTestBed {
     return out;
   }
   void SelectAndVerify() {
-    ASSERT_EQ(commands.SelectApplication(nullptr, nullptr), kSwSuccess);
-    const uint8_t pin[8] = {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    ASSERT_EQ(commands.VerifyPin(pin), kSwSuccess);
+    ASSERT_EQ(commands.SelectApplication().Status(), kSwSuccess);
+    ASSERT_EQ(commands.VerifyPin(kPin).Status(), kSwSuccess);
   }
 
   WinSCardBinding binding;
@@ -61,22 +62,19 @@ class CardCommandsTest : public test::PcscTestBed {
 };
 
 TEST_F(CardCommandsTest, TheFiveCommandsGoOutByteForByte) {
-  uint8_t fci[255] = {};
-  uint32_t fciLength = 0;
-  EXPECT_EQ(commands.SelectApplication(fci, &fciLength), kSwSuccess);
+  const ResponseApdu fci = commands.SelectApplication();
+  EXPECT_EQ(fci.Status(), kSwSuccess);
+  EXPECT_EQ(fci.Error(), 0u);
   EXPECT_EQ(platform::GetLastError(), 0u);
-  uint8_t ef[20] = {};
-  EXPECT_EQ(commands.SelectFile(kAccountDataFile, ef), kSwSuccess);
-  uint8_t record[kAccountRecordSize] = {};
-  uint32_t recordLength = 0;
-  EXPECT_EQ(commands.ReadAccountRecord(record, &recordLength), kSwSuccess);
-  EXPECT_GT(recordLength, 0u);
-  const uint8_t pin[8] = {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(commands.VerifyPin(pin), kSwSuccess);
+  EXPECT_EQ(commands.SelectFile(kAccountDataFile).Status(), kSwSuccess);
+  const ResponseApdu record = commands.ReadAccountRecord();
+  EXPECT_EQ(record.Status(), kSwSuccess);
+  EXPECT_GT(record.Data().size(), 0u);
+  EXPECT_LE(record.Data().size(), kAccountRecordSize);
+  EXPECT_EQ(commands.VerifyPin(kPin).Status(), kSwSuccess);
   const uint8_t input[9] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'};
-  uint8_t out[255] = {};
-  uint32_t outLength = sizeof(out);
-  EXPECT_EQ(commands.GenerateTacApdu(input, sizeof(input), out, &outLength), kSwSuccess);
+  const ResponseApdu out = commands.GenerateTac(input);
+  EXPECT_EQ(out.Status(), kSwSuccess);
   EXPECT_EQ(Commands(), (std::vector<std::string>{
                             "00A4040008A00000017295000100",
                             "00A40200021001",
@@ -87,7 +85,7 @@ TEST_F(CardCommandsTest, TheFiveCommandsGoOutByteForByte) {
   // The card's TAC covers exactly the padded input it received.
   Bytes padded(input, input + sizeof(input));
   padded.resize(16, 0);
-  TacResponse items = ReadTacResponse({out, outLength});
+  TacResponse items = ReadTacResponse(out.Data());
   ASSERT_TRUE(items.wellFormed && items.hasSerialNumber && items.hasTac);
   EXPECT_EQ(Bytes(items.tac.begin(), items.tac.end()),
             tools::ComputeTac(Card(0).CardKey(), padded));
@@ -97,43 +95,72 @@ TEST_F(CardCommandsTest, TacInputPadsToEightWithLeAfterIt) {
   SelectAndVerify();
   Card(0).ClearLog();
   const uint8_t eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  uint8_t out[255];
-  uint32_t outLength = sizeof(out);
-  EXPECT_EQ(commands.GenerateTacApdu(eight, 8, out, &outLength), kSwSuccess);
+  EXPECT_EQ(commands.GenerateTac(eight).Status(), kSwSuccess);
   EXPECT_EQ(Commands().back(), "00E2108008010203040506070800");
   // Input past what one Lc byte can carry is refused before anything is sent.
   uint8_t big[249] = {};
-  EXPECT_EQ(commands.GenerateTacApdu(big, sizeof(big), out, &outLength), kSwNoResponse);
+  const ResponseApdu refused = commands.GenerateTac(big);
+  EXPECT_EQ(refused.Status(), kSwNoResponse);
+  EXPECT_EQ(refused.Error(), platform::kErrorInvalidParameter);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
   EXPECT_EQ(Commands().size(), 1u);
+}
+
+TEST_F(CardCommandsTest, ACommandThatDoesNotFitAShortApduIsRefusedBeforeItIsSent) {
+  const uint8_t tooLong[256] = {};
+  struct Case {
+    const char* name;
+    CommandApdu command;
+  } cases[] = {
+      {.name = "data past one Lc byte", .command = {.ins = 0xE2, .p3 = 0xFF, .data = tooLong}},
+      {.name = "more response data than the area holds",
+       .command = {.ins = 0xB2, .responseCapacity = kResponseAreaSize + 1}},
+  };
+  for (const auto& c : cases) {
+    const ResponseApdu response = commands.Transmit(c.command);
+    EXPECT_EQ(response.Status(), kSwNoResponse) << c.name;
+    EXPECT_EQ(response.Error(), platform::kErrorInvalidParameter) << c.name;
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter) << c.name;
+  }
+  EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(CardCommandsTest, ARefusalIsAPlainFailureWithLastErrorZero) {
   struct Case {
     const char* command;
     uint16_t status;
-  } cases[] = {{"select-app", 0x6283}, {"verify", 0x63C2}, {"select-ef", 0x6A82}};
+    ResponseApdu (*send)(const CardCommands&);
+  } cases[] = {
+      {.command = "select-app",
+       .status = 0x6283,
+       .send = [](const CardCommands& c) { return c.SelectApplication(); }},
+      {.command = "verify",
+       .status = 0x63C2,
+       .send = [](const CardCommands& c) { return c.VerifyPin(kPin); }},
+      {.command = "select-ef",
+       .status = 0x6A82,
+       .send = [](const CardCommands& c) { return c.SelectFile(kAccountDataFile); }},
+  };
   for (const auto& c : cases) {
     Card(0).ClearFaults();
     Fault f;
     f.command = *tools::CommandSelector::Parse(c.command);
     f.status = c.status;
     Card(0).AddFault(f);
-    const uint8_t pin[8] = {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    uint8_t buf[20] = {};
-    StatusWord sw =
-        std::string(c.command) == "select-app" ? commands.SelectApplication(buf, nullptr)
-        : std::string(c.command) == "verify"   ? commands.VerifyPin(pin)
-                                               : commands.SelectFile(kAccountDataFile, buf);
-    EXPECT_EQ(sw, c.status) << c.command;
+    const ResponseApdu response = c.send(commands);
+    EXPECT_EQ(response.Status(), c.status) << c.command;
+    EXPECT_FALSE(response.Succeeded()) << c.command;
+    EXPECT_EQ(response.Error(), 0u) << c.command;
     EXPECT_EQ(platform::GetLastError(), 0u) << c.command;
   }
 }
 
 TEST_F(CardCommandsTest, ARemovedCardGivesStatusZeroAndThePcscCode) {
   RemoveCard(0);
-  EXPECT_EQ(commands.SelectApplication(nullptr, nullptr), kSwNoResponse);
+  const ResponseApdu response = commands.SelectApplication();
+  EXPECT_EQ(response.Status(), kSwNoResponse);
   const uint32_t error = platform::GetLastError();
+  EXPECT_EQ(response.Error(), error);
   EXPECT_TRUE(error == 0x80100069u /* SCARD_W_REMOVED_CARD */ ||
               error == 0x80100068u /* SCARD_W_RESET_CARD */ ||
               error == 0x8010000Cu /* SCARD_E_NO_SMARTCARD */)
@@ -145,8 +172,11 @@ TEST_F(CardCommandsTest, ACardPulledDuringACommandIsATransmissionFailure) {
   f.command = *tools::CommandSelector::Parse("select-app");
   f.pull = true;
   Card(0).AddFault(f);
-  EXPECT_EQ(commands.SelectApplication(nullptr, nullptr), kSwNoResponse);
-  EXPECT_NE(platform::GetLastError(), 0u);
+  const ResponseApdu response = commands.SelectApplication();
+  EXPECT_EQ(response.Status(), kSwNoResponse);
+  EXPECT_TRUE(response.Data().empty());
+  EXPECT_NE(response.Error(), 0u);
+  EXPECT_EQ(platform::GetLastError(), response.Error());
 }
 
 TEST_F(CardCommandsTest, ResponseDataWhereNoneFitsIsTheInsufficientBufferCode) {
@@ -154,8 +184,7 @@ TEST_F(CardCommandsTest, ResponseDataWhereNoneFitsIsTheInsufficientBufferCode) {
   f.command = *tools::CommandSelector::Parse("verify");
   f.data = Bytes{0x01, 0x02, 0x03};
   Card(0).AddFault(f);
-  const uint8_t pin[8] = {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(commands.VerifyPin(pin), kSwNoResponse);
+  EXPECT_EQ(commands.VerifyPin(kPin).Status(), kSwNoResponse);
   EXPECT_EQ(platform::GetLastError(), 0x80100008u);  // SCARD_E_INSUFFICIENT_BUFFER
 }
 
@@ -164,7 +193,9 @@ TEST_F(CardCommandsTest, AReplyWithoutBothStatusBytesIsNotTransacted) {
   f.command = *tools::CommandSelector::Parse("select-app");
   f.cutTo = 1;
   Card(0).AddFault(f);
-  EXPECT_EQ(commands.SelectApplication(nullptr, nullptr), kSwNoResponse);
+  const ResponseApdu response = commands.SelectApplication();
+  EXPECT_EQ(response.Status(), kSwNoResponse);
+  EXPECT_TRUE(response.Data().empty());
   EXPECT_NE(platform::GetLastError(), 0u);
 }
 
@@ -175,7 +206,9 @@ TEST_F(CardCommandsTest, ACardThatStopsAnsweringIsATimedOutTransmission) {
   Card(0).AddFault(silent);
   CardCommands bounded(binding.Library(), handle, protocol, std::chrono::milliseconds(500));
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(bounded.SelectApplication(nullptr, nullptr), kSwNoResponse);
+  const ResponseApdu timedOut = bounded.SelectApplication();
+  EXPECT_EQ(timedOut.Status(), kSwNoResponse);
+  EXPECT_EQ(timedOut.Error(), kScardTimeout);
   EXPECT_EQ(platform::GetLastError(), kScardTimeout);
   // Closing the connection and the context does not wait for the command that never ended.
   handle.Close();
@@ -193,14 +226,13 @@ TEST_F(CardCommandsTest, ACardThatStopsAnsweringIsATimedOutTransmission) {
   for (int i = 0; i < 50 && again.Connect(context, reader, SCARD_SHARE_SHARED, fresh) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(again.IsOpen());
-  EXPECT_EQ(CardCommands(binding.Library(), again, fresh).SelectApplication(nullptr, nullptr),
-            kSwSuccess);
+  EXPECT_EQ(CardCommands(binding.Library(), again, fresh).SelectApplication().Status(), kSwSuccess);
 }
 
 TEST_F(CardCommandsTest, CommandsWithoutAConnectionFailWithThePcscCode) {
   CardHandle none;
   CardCommands unconnected(binding.Library(), none, protocol);
-  EXPECT_EQ(unconnected.SelectApplication(nullptr, nullptr), kSwNoResponse);
+  EXPECT_EQ(unconnected.SelectApplication().Status(), kSwNoResponse);
   EXPECT_EQ(platform::GetLastError(), 0x80100003u);  // SCARD_E_INVALID_HANDLE
 }
 
@@ -209,17 +241,20 @@ TEST(TacResponseReader, StaysWithinTheReceivedBytes) {
   struct Case {
     Bytes response;
     bool wellFormed;
-    Bytes serial;
-    Bytes tac;
+    Bytes serial = {};
+    Bytes tac = {};
   } cases[] = {
-      {{}, true, {}, {}},
-      {{0x00, 0x05, 1, 2, 3}, true, {}, {}},
-      {{0x02, 'A', 'B'}, true, {'A', 'B'}, {}},
-      {{0x02, 'A', 'B', 0x00}, true, {'A', 'B'}, {}},
-      {{0x02, 'A', 'B', 0x00, 0x00, 9}, true, {'A', 'B'}, {}},
-      {{0x04, 1, 2, 3, 4, 0x00, 0x02, 7, 8, 0xEE}, true, {1, 2, 3, 4}, {7, 8}},
-      {{0xC8, 1, 2, 3, 4}, false, {}, {}},
-      {{0x01, 1, 0x00, 0x05, 7}, false, {1}, {}},
+      {.response = {}, .wellFormed = true},
+      {.response = {0x00, 0x05, 1, 2, 3}, .wellFormed = true},
+      {.response = {0x02, 'A', 'B'}, .wellFormed = true, .serial = {'A', 'B'}},
+      {.response = {0x02, 'A', 'B', 0x00}, .wellFormed = true, .serial = {'A', 'B'}},
+      {.response = {0x02, 'A', 'B', 0x00, 0x00, 9}, .wellFormed = true, .serial = {'A', 'B'}},
+      {.response = {0x04, 1, 2, 3, 4, 0x00, 0x02, 7, 8, 0xEE},
+       .wellFormed = true,
+       .serial = {1, 2, 3, 4},
+       .tac = {7, 8}},
+      {.response = {0xC8, 1, 2, 3, 4}, .wellFormed = false},
+      {.response = {0x01, 1, 0x00, 0x05, 7}, .wellFormed = false, .serial = {1}},
   };
   for (const auto& c : cases) {
     // A copy of exactly the received size, so reading past it is caught by the sanitizers.

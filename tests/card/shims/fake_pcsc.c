@@ -1,9 +1,11 @@
 /* A stand-in for the PC/SC library: records each call and returns canned values. */
 #include "fake_pcsc.h"
 
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #ifndef KOLVANE_FAKE_MARKER
 #error "KOLVANE_FAKE_MARKER must name this copy"
@@ -17,6 +19,8 @@ static LONG g_result = SCARD_S_SUCCESS;
 static char g_readers[1024] = "Fake Reader 00\0Fake Reader 01\0";
 static DWORD g_readersLength = sizeof("Fake Reader 00\0Fake Reader 01\0");
 static void* g_allocated;
+static atomic_int g_holdConnect;
+static atomic_int g_connectsHeld;
 
 static void Record(const char* function, int n, const uintptr_t* args) {
   memset(&g_last, 0, sizeof g_last);
@@ -50,6 +54,8 @@ EXPORT void KolvaneFakeSetReaders(const char* multiString, DWORD length) {
 }
 EXPORT const struct KolvaneFakeCall* KolvaneFakeLastCall(void) { return &g_last; }
 EXPORT int KolvaneFakeCallCount(void) { return g_count; }
+EXPORT void KolvaneFakeHoldConnect(int hold) { atomic_store(&g_holdConnect, hold); }
+EXPORT int KolvaneFakeConnectsHeld(void) { return atomic_load(&g_connectsHeld); }
 
 EXPORT LONG SCardEstablishContext(DWORD dwScope, LPCVOID pvReserved1, LPCVOID pvReserved2,
                                   LPSCARDCONTEXT phContext) {
@@ -94,6 +100,15 @@ EXPORT LONG SCardListReaders(SCARDCONTEXT hContext, LPCSTR mszGroups, LPSTR mszR
 EXPORT LONG SCardConnect(SCARDCONTEXT hContext, LPCSTR szReader, DWORD dwShareMode,
                          DWORD dwPreferredProtocols, LPSCARDHANDLE phCard,
                          LPDWORD pdwActiveProtocol) {
+  /* A reader that never answers: the caller stays inside this copy until it is let go. */
+  if (atomic_load(&g_holdConnect)) {
+    atomic_fetch_add(&g_connectsHeld, 1);
+    while (atomic_load(&g_holdConnect)) {
+      struct timespec pause = {0, 1000000};
+      nanosleep(&pause, NULL);
+    }
+    atomic_fetch_sub(&g_connectsHeld, 1);
+  }
   RECORD(U(hContext), U(szReader), U(dwShareMode), U(dwPreferredProtocols), U(phCard),
          U(pdwActiveProtocol));
   if (g_result == SCARD_S_SUCCESS) {

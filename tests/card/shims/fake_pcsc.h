@@ -18,6 +18,8 @@ typedef void (*KolvaneFakeSetResultFn)(LONG rv);
 typedef void (*KolvaneFakeSetReadersFn)(const char* multiString, DWORD length);
 typedef const struct KolvaneFakeCall* (*KolvaneFakeLastCallFn)(void);
 typedef int (*KolvaneFakeCallCountFn)(void);
+typedef void (*KolvaneFakeHoldConnectFn)(int hold);
+typedef int (*KolvaneFakeConnectsHeldFn)(void);
 
 /* Which copy of the fake this is. */
 int KolvaneFakeMarker(void);
@@ -27,6 +29,10 @@ void KolvaneFakeSetResult(LONG rv);
 void KolvaneFakeSetReaders(const char* multiString, DWORD length);
 const struct KolvaneFakeCall* KolvaneFakeLastCall(void);
 int KolvaneFakeCallCount(void);
+/* While `hold` is set, SCardConnect does not return (it waits in this copy). */
+void KolvaneFakeHoldConnect(int hold);
+/* How many SCardConnect calls are waiting now. */
+int KolvaneFakeConnectsHeld(void);
 
 /* Values the fake writes into out arguments: the marker in the upper half tells the copies apart.
  */

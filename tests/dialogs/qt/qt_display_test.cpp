@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "dialogs/dialog_runner.h"
+#include "dialogs/qt_module.h"
 #include "platform/dynamic_library.h"
+#include "support/skip.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -44,12 +46,13 @@ pid_t AskInChild(const Xvfb& xvfb, const std::function<int(DialogRunner&)>& ask)
   unsetenv("QT_QPA_PLATFORM");
   pid_t child = fork();
   if (child == 0) {
-    using Create = DialogRunner* (*)();
-    using Destroy = void (*)(DialogRunner*);
+    namespace dialogs = kolvane::dialogs;
     auto module = kolvane::platform::DynamicLibrary::Open(KOLVANE_QT_MODULE, true);
     if (!module) _exit(100);
-    auto create = reinterpret_cast<Create>(module->Symbol("KolvaneCreateDialogRunner"));
-    auto destroy = reinterpret_cast<Destroy>(module->Symbol("KolvaneDestroyDialogRunner"));
+    auto create = reinterpret_cast<dialogs::CreateDialogRunnerFunction>(
+        module->Symbol(dialogs::kCreateDialogRunnerSymbol));
+    auto destroy = reinterpret_cast<dialogs::DestroyDialogRunnerFunction>(
+        module->Symbol(dialogs::kDestroyDialogRunnerSymbol));
     if (!create || !destroy) _exit(101);
     DialogRunner* runner = create();
     int result = ask(*runner);
@@ -119,7 +122,7 @@ struct KeyCase {
 
 void ExpectAnswers(const std::vector<KeyCase>& cases) {
   Xvfb xvfb;
-  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+  KOLVANE_SKIP_IF_UNAVAILABLE(xvfb.Unavailable());
   // KOLVANE_SCREENSHOTS=FOLDER keeps a screenshot after each command, for a person to look at.
   const char* shots = std::getenv("KOLVANE_SCREENSHOTS");
   int row = 0;
@@ -153,7 +156,7 @@ void ExpectAnswers(const std::vector<KeyCase>& cases) {
 
 TEST(QtRunnerOnXDisplay, AMessageBoxAskedFromAnotherThreadTakesTheKeyboard) {
   Xvfb xvfb;
-  ASSERT_FALSE(xvfb.Display().empty()) << "Xvfb did not start";
+  KOLVANE_SKIP_IF_UNAVAILABLE(xvfb.Unavailable());
   pid_t child = AskInChild(xvfb, AskFor("message"));
   // Press Enter in the box once it is up; a box that never gets the key keeps the child alive.
   int status = -1;
@@ -173,24 +176,26 @@ TEST(QtRunnerOnXDisplay, AMessageBoxAskedFromAnotherThreadTakesTheKeyboard) {
 // The reader list has the focus first; Tab goes to 確定, then to 取消.
 TEST(QtRunnerOnXDisplay, ReaderDialogKeysPressTheFocusedButton) {
   ExpectAnswers({
-      {"reader", {"key Return"}, kChoseFirst + 1},
-      {"reader", {"key Tab Return"}, kChoseFirst + 1},
-      {"reader", {"key Tab Tab Return"}, kCancel},
-      {"reader", {"key Tab Tab KP_Enter"}, kCancel},
-      {"reader", {"key Tab space"}, kChoseFirst + 1},
-      {"reader", {"key Tab Tab space"}, kCancel},
-      {"reader", {"key Escape"}, kCancel},
+      {.dialog = "reader", .commands = {"key Return"}, .expected = kChoseFirst + 1},
+      {.dialog = "reader", .commands = {"key Tab Return"}, .expected = kChoseFirst + 1},
+      {.dialog = "reader", .commands = {"key Tab Tab Return"}, .expected = kCancel},
+      {.dialog = "reader", .commands = {"key Tab Tab KP_Enter"}, .expected = kCancel},
+      {.dialog = "reader", .commands = {"key Tab space"}, .expected = kChoseFirst + 1},
+      {.dialog = "reader", .commands = {"key Tab Tab space"}, .expected = kCancel},
+      {.dialog = "reader", .commands = {"key Escape"}, .expected = kCancel},
   });
 }
 
 TEST(QtRunnerOnXDisplay, ConfirmDialogKeysPressTheFocusedButton) {
   ExpectAnswers({
-      {"confirm", {"key Return"}, kChoseFirst},
-      {"confirm", {"key shift+Tab shift+Tab Return"}, kChoseFirst},
-      {"confirm", {"key shift+Tab Return"}, kCancel},
-      {"confirm", {"key shift+Tab space"}, kCancel},
-      {"confirm", {"key shift+Tab shift+Tab space"}, kChoseFirst},
-      {"confirm", {"key Escape"}, kCancel},
+      {.dialog = "confirm", .commands = {"key Return"}, .expected = kChoseFirst},
+      {.dialog = "confirm",
+       .commands = {"key shift+Tab shift+Tab Return"},
+       .expected = kChoseFirst},
+      {.dialog = "confirm", .commands = {"key shift+Tab Return"}, .expected = kCancel},
+      {.dialog = "confirm", .commands = {"key shift+Tab space"}, .expected = kCancel},
+      {.dialog = "confirm", .commands = {"key shift+Tab shift+Tab space"}, .expected = kChoseFirst},
+      {.dialog = "confirm", .commands = {"key Escape"}, .expected = kCancel},
   });
 }
 
@@ -200,17 +205,27 @@ TEST(QtRunnerOnXDisplay, PinDialogKeysPressTheFocusedButton) {
   const std::string pin = "type 123456";
   const std::string retype = "key shift+Tab shift+Tab";  // from 清除 back to the edit
   ExpectAnswers({
-      {"pin", {pin, "key Return"}, kPin123456},
-      {"pin", {pin, "key Tab Return"}, kPin123456},
-      {"pin", {pin, "key Tab Tab Return", retype, "type 654321", "key Return"}, kPin654321},
-      {"pin", {pin, "key Tab Tab Tab Return"}, kCancel},
-      {"pin", {pin, "key Tab Tab Tab Tab Return", "key Return"}, kPin123456AndAKey},
-      {"pin", {pin, "key Tab space"}, kPin123456},
-      {"pin", {pin, "key Tab Tab space", retype, "type 654321", "key Return"}, kPin654321},
-      {"pin", {pin, "key Tab Tab Tab space"}, kCancel},
-      {"pin", {pin, "key Tab Tab Tab Tab Tab Tab space", "key Return"}, kPin123456AndAKey},
-      {"pin", {pin, "key Tab Tab Tab Tab Tab", "key space", "key Return"}, kPin123456AndAKey},
-      {"pin", {pin, "key Escape"}, kCancel},
+      {.dialog = "pin", .commands = {pin, "key Return"}, .expected = kPin123456},
+      {.dialog = "pin", .commands = {pin, "key Tab Return"}, .expected = kPin123456},
+      {.dialog = "pin",
+       .commands = {pin, "key Tab Tab Return", retype, "type 654321", "key Return"},
+       .expected = kPin654321},
+      {.dialog = "pin", .commands = {pin, "key Tab Tab Tab Return"}, .expected = kCancel},
+      {.dialog = "pin",
+       .commands = {pin, "key Tab Tab Tab Tab Return", "key Return"},
+       .expected = kPin123456AndAKey},
+      {.dialog = "pin", .commands = {pin, "key Tab space"}, .expected = kPin123456},
+      {.dialog = "pin",
+       .commands = {pin, "key Tab Tab space", retype, "type 654321", "key Return"},
+       .expected = kPin654321},
+      {.dialog = "pin", .commands = {pin, "key Tab Tab Tab space"}, .expected = kCancel},
+      {.dialog = "pin",
+       .commands = {pin, "key Tab Tab Tab Tab Tab Tab space", "key Return"},
+       .expected = kPin123456AndAKey},
+      {.dialog = "pin",
+       .commands = {pin, "key Tab Tab Tab Tab Tab", "key space", "key Return"},
+       .expected = kPin123456AndAKey},
+      {.dialog = "pin", .commands = {pin, "key Escape"}, .expected = kCancel},
   });
 }
 
@@ -218,18 +233,18 @@ TEST(QtRunnerOnXDisplay, PinDialogKeysPressTheFocusedButton) {
 TEST(QtRunnerOnXDisplay, PinWarningKeysPressTheFocusedButton) {
   const std::string warning = "search --sync --onlyvisible --name '輸入用戶PIN碼' windowfocus";
   ExpectAnswers({
-      {"pin",
-       {"type 123", "key Return", warning, "key Tab Return", kBackToTheDialog, "type 456",
-        "key Return"},
-       kPin123456},
-      {"pin",
-       {"type 123", "key Return", warning, "key Return", kBackToTheDialog, "type 456",
-        "key Return"},
-       kPin123456},
-      {"pin",
-       {"type 123", "key Return", warning, "key Tab space", kBackToTheDialog, "type 456",
-        "key Return"},
-       kPin123456},
+      {.dialog = "pin",
+       .commands = {"type 123", "key Return", warning, "key Tab Return", kBackToTheDialog,
+                    "type 456", "key Return"},
+       .expected = kPin123456},
+      {.dialog = "pin",
+       .commands = {"type 123", "key Return", warning, "key Return", kBackToTheDialog, "type 456",
+                    "key Return"},
+       .expected = kPin123456},
+      {.dialog = "pin",
+       .commands = {"type 123", "key Return", warning, "key Tab space", kBackToTheDialog,
+                    "type 456", "key Return"},
+       .expected = kPin123456},
   });
 }
 
@@ -237,18 +252,18 @@ TEST(QtRunnerOnXDisplay, PinWarningKeysPressTheFocusedButton) {
 TEST(QtRunnerOnXDisplay, CardPromptKeysPressTheFocusedButton) {
   for (const char* prompt : {"reinsert", "notice"}) {
     ExpectAnswers({
-        {prompt, {"key Return"}, kOk},
-        {prompt, {"key Tab Return"}, kCancel},
-        {prompt, {"key Tab space"}, kCancel},
-        {prompt, {"key Escape"}, kCancel},
+        {.dialog = prompt, .commands = {"key Return"}, .expected = kOk},
+        {.dialog = prompt, .commands = {"key Tab Return"}, .expected = kCancel},
+        {.dialog = prompt, .commands = {"key Tab space"}, .expected = kCancel},
+        {.dialog = prompt, .commands = {"key Escape"}, .expected = kCancel},
     });
   }
 }
 
 TEST(QtRunnerOnXDisplay, MessageBoxKeysPressItsButton) {
   ExpectAnswers({
-      {"message", {"key Return"}, kOk},
-      {"message", {"key space"}, kOk},
+      {.dialog = "message", .commands = {"key Return"}, .expected = kOk},
+      {.dialog = "message", .commands = {"key space"}, .expected = kOk},
   });
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "run_process.h"
+#include "support/loader_text.h"
 #include "support/pcsc_test_bed.h"
 
 namespace kolvane::cli::test {
@@ -132,34 +133,47 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
       << r.out;
   EXPECT_NE(r.out.find("all checks passed"), std::string::npos) << r.out;
 
+  const std::string notAnElf = (home / "libnotelf.so").string();
+  std::ofstream(notAnElf) << "not an ELF file";
   struct Fault {
     std::string name;
     std::function<void()> make;
     std::string failLine;
   };
   const std::vector<Fault> faults = {
-      {"no settings", [&] { fs::remove(home / "kolvane.conf"); }, "FAIL  settings: no file at"},
-      {"no master key", [&] { Settings("allowed_origins = https://bank.example\n"); },
-       "FAIL  master key"},
-      {"no origins", [&] { Settings("master_key = 0123456789ABCDEFFEDCBA9876543210\n"); },
-       "FAIL  origins"},
-      {"plain http origin",
-       [&] {
-         Settings(
-             "master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = "
-             "http://bank.example\n");
-       },
-       "FAIL  origin: http://bank.example"},
-      {"host not executable",
-       [&] {
-         ASSERT_EQ(
-             Kolvane({"register", "--browser", "chromium", "--host", "/nonexistent/kolvane-host"})
-                 .exitCode,
-             0);
-       },
-       "FAIL  chromium host manifest"},
-      {"no pcscd", [&] { setenv("PCSCLITE_CSOCK_NAME", (home / "none.comm").c_str(), 1); },
-       "FAIL  pcscd: not reachable"},
+      {.name = "no settings",
+       .make = [&] { fs::remove(home / "kolvane.conf"); },
+       .failLine = "FAIL  settings: no file at"},
+      {.name = "no master key",
+       .make = [&] { Settings("allowed_origins = https://bank.example\n"); },
+       .failLine = "FAIL  master key"},
+      {.name = "no origins",
+       .make = [&] { Settings("master_key = 0123456789ABCDEFFEDCBA9876543210\n"); },
+       .failLine = "FAIL  origins"},
+      {.name = "plain http origin",
+       .make =
+           [&] {
+             Settings(
+                 "master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = "
+                 "http://bank.example\n");
+           },
+       .failLine = "FAIL  origin: http://bank.example"},
+      {.name = "host not executable",
+       .make =
+           [&] {
+             ASSERT_EQ(Kolvane({"register", "--browser", "chromium", "--host",
+                                "/nonexistent/kolvane-host"})
+                           .exitCode,
+                       0);
+           },
+       .failLine = "FAIL  chromium host manifest"},
+      {.name = "no pcscd",
+       .make = [&] { setenv("PCSCLITE_CSOCK_NAME", (home / "none.comm").c_str(), 1); },
+       .failLine = "FAIL  pcscd: not reachable"},
+      {.name = "pcsc library not a library",
+       .make = [&] { Settings(good + "pcsc_library = " + notAnElf + "\n"); },
+       .failLine = "FAIL  pcsc library: cannot load " + notAnElf + ": " +
+                   kolvane::test::LoaderSays(notAnElf)},
   };
   const std::string socket = getenv("PCSCLITE_CSOCK_NAME");
   for (const auto& f : faults) {
@@ -175,6 +189,20 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("      fix: ", at), r.out.find('\n', at) + 1) << r.out;
   }
+}
+
+// The dialog module is loaded as the host loads it: what keeps it from loading (here, it is no
+// library at all) is named in the loader's words.
+TEST_F(Registration, DoctorSaysWhyTheDialogModuleCannotBeLoaded) {
+  const fs::path kolvane = home / "kolvane";
+  fs::copy_file(KOLVANE_CLI_PATH, kolvane);
+  const std::string module = (home / "libkolvane_dialogs_qt.so").string();
+  std::ofstream(module) << "not an ELF file";
+  auto r = RunProcess(kolvane.string(), {"doctor"});
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  const std::string line = "FAIL  dialog module: cannot load " + module + ": " +
+                           kolvane::test::LoaderSays(module) + "\n      fix: ";
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/hex.h"
 #include "run_process.h"
 
 namespace kolvane::cli::test {
@@ -52,19 +53,12 @@ class Cli : public ::testing::Test {
   // Hex of openssl's encryption of `plainHex`, as a reference the component does not share.
   static std::string OpenSsl(const std::string& cipher, const std::string& key,
                              const std::string& iv, const std::string& plainHex) {
-    std::string plain;
-    for (size_t i = 0; i + 1 < plainHex.size(); i += 2)
-      plain += static_cast<char>(std::stoi(plainHex.substr(i, 2), nullptr, 16));
+    std::string plain(plainHex.size() / 2, '\0');
+    EXPECT_TRUE(base::HexToBytes(plainHex, reinterpret_cast<uint8_t*>(plain.data()), plain.size()));
     std::vector<std::string> args = {"enc", "-" + cipher, "-K", key, "-nosalt"};
     if (!iv.empty()) args.insert(args.end(), {"-iv", iv});
     auto r = RunProcess("openssl", args, plain);
-    std::string hex;
-    char digits[3];
-    for (unsigned char c : r.out) {
-      std::snprintf(digits, sizeof digits, "%02X", c);
-      hex += digits;
-    }
-    return hex;
+    return base::BytesToHex(reinterpret_cast<const uint8_t*>(r.out.data()), r.out.size());
   }
   std::string m_dir;
 };
@@ -134,17 +128,38 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
 
 TEST_F(Cli, GentacPrintsTacInputAndFields) {
   ExpectRuns({
-      {{"gentac", "input", "1:AB;2:CD;"}, 0, "41424344\n", ""},
-      {{"gentac", "input", "1:AB;;3:CD;"}, 0, "41424344\n", ""},
-      {{"gentac", "input", "1: 仙 ;"}, 0, "A550\n", ""},
-      {{"gentac", "input", "--no-trim", "1: AB ;"}, 0, "20414220\n", ""},
-      {{"gentac", "input", "1:PCode;2:OutAcno;"}, 0, "50436F64654F757441636E6F\n", ""},
-      {{"gentac", "input", "1:AB;3:CD;"}, 1, "", "GenTAC 字串格式錯誤 (0x80110005)"},
-      {{"gentac", "input", "1:" + std::string(249, 'x') + ";"}, 1, "", "(0x80110005)"},
-      {{"gentac", "fields", "1:AB;2: 仙 ;"}, 0, "TAC1=AB\nTAC2=仙\n", ""},
-      {{"gentac", "fields", "X;2:B;;;;;;;;10:J;"}, 0, "=X\nTAC2=B\nTAC10=J\n", ""},
-      {{"gentac", "fields", "AB;CD;"}, 0, "=CD\n", ""},
-      {{"gentac", "fields", "1:;"}, 1, "", "GenTAC 字串格式錯誤 (0x80110005)"},
+      {.args = {"gentac", "input", "1:AB;2:CD;"}, .exitCode = 0, .out = "41424344\n", .err = ""},
+      {.args = {"gentac", "input", "1:AB;;3:CD;"}, .exitCode = 0, .out = "41424344\n", .err = ""},
+      {.args = {"gentac", "input", "1: 仙 ;"}, .exitCode = 0, .out = "A550\n", .err = ""},
+      {.args = {"gentac", "input", "--no-trim", "1: AB ;"},
+       .exitCode = 0,
+       .out = "20414220\n",
+       .err = ""},
+      {.args = {"gentac", "input", "1:PCode;2:OutAcno;"},
+       .exitCode = 0,
+       .out = "50436F64654F757441636E6F\n",
+       .err = ""},
+      {.args = {"gentac", "input", "1:AB;3:CD;"},
+       .exitCode = 1,
+       .out = "",
+       .err = "GenTAC 字串格式錯誤 (0x80110005)"},
+      {.args = {"gentac", "input", "1:" + std::string(249, 'x') + ";"},
+       .exitCode = 1,
+       .out = "",
+       .err = "(0x80110005)"},
+      {.args = {"gentac", "fields", "1:AB;2: 仙 ;"},
+       .exitCode = 0,
+       .out = "TAC1=AB\nTAC2=仙\n",
+       .err = ""},
+      {.args = {"gentac", "fields", "X;2:B;;;;;;;;10:J;"},
+       .exitCode = 0,
+       .out = "=X\nTAC2=B\nTAC10=J\n",
+       .err = ""},
+      {.args = {"gentac", "fields", "AB;CD;"}, .exitCode = 0, .out = "=CD\n", .err = ""},
+      {.args = {"gentac", "fields", "1:;"},
+       .exitCode = 1,
+       .out = "",
+       .err = "GenTAC 字串格式錯誤 (0x80110005)"},
   });
 }
 
@@ -158,37 +173,46 @@ TEST_F(Cli, ConfirmRendersThePage) {
            "</TD></TR>";
   };
   ExpectRuns({
-      {{"confirm", "render", "--text", "金額:TAC3:N;銀行:OutBankID:S;", "--gentac",
-        "1:PCode;2:OutAcno;3:100000;", "--bank", "822"},
-       0,
-       "<TABLE>" + row("#FF6600", "金額", "1,000.00") + row("#FF6600", "銀行", "822") +
-           "</TABLE></FONT>\n",
-       ""},
-      {{"confirm", "render", "--text", "A:B:S;", "--color", "0x00123456"},
-       0,
-       "<TABLE>" + row("#563412", "A", "B") + "</TABLE></FONT>\n",
-       ""},
-      {{"confirm", "render", "--text", "A:B:S;", "--color", "255"},
-       0,
-       "<TABLE>" + row("#FF0000", "A", "B") + "</TABLE></FONT>\n",
-       ""},
-      {{"confirm", "render", "--text", "<x>:TAC1:S;", "--gentac", "1:a&b;"},
-       0,
-       "<TABLE>" + row("#FF6600", "&lt;x&gt;", "a&amp;b") + "</TABLE></FONT>\n",
-       ""},
-      {{"confirm", "render", "--text", "no rows"}, 0, "<TABLE></TABLE></FONT>\n", ""},
-      {{"confirm", "render", "--text", ""}, 1, "", "無法設定用戶資料 (0x8011000A)"},
-      {{"confirm", "render", "--text", "A:TAC1:S;", "--gentac", "2:x;"}, 1, "", "(0x80110005)"},
+      {.args = {"confirm", "render", "--text", "金額:TAC3:N;銀行:OutBankID:S;", "--gentac",
+                "1:PCode;2:OutAcno;3:100000;", "--bank", "822"},
+       .exitCode = 0,
+       .out = "<TABLE>" + row("#FF6600", "金額", "1,000.00") + row("#FF6600", "銀行", "822") +
+              "</TABLE></FONT>\n",
+       .err = ""},
+      {.args = {"confirm", "render", "--text", "A:B:S;", "--color", "0x00123456"},
+       .exitCode = 0,
+       .out = "<TABLE>" + row("#563412", "A", "B") + "</TABLE></FONT>\n",
+       .err = ""},
+      {.args = {"confirm", "render", "--text", "A:B:S;", "--color", "255"},
+       .exitCode = 0,
+       .out = "<TABLE>" + row("#FF0000", "A", "B") + "</TABLE></FONT>\n",
+       .err = ""},
+      {.args = {"confirm", "render", "--text", "<x>:TAC1:S;", "--gentac", "1:a&b;"},
+       .exitCode = 0,
+       .out = "<TABLE>" + row("#FF6600", "&lt;x&gt;", "a&amp;b") + "</TABLE></FONT>\n",
+       .err = ""},
+      {.args = {"confirm", "render", "--text", "no rows"},
+       .exitCode = 0,
+       .out = "<TABLE></TABLE></FONT>\n",
+       .err = ""},
+      {.args = {"confirm", "render", "--text", ""},
+       .exitCode = 1,
+       .out = "",
+       .err = "無法設定用戶資料 (0x8011000A)"},
+      {.args = {"confirm", "render", "--text", "A:TAC1:S;", "--gentac", "2:x;"},
+       .exitCode = 1,
+       .out = "",
+       .err = "(0x80110005)"},
   });
 }
 
 TEST_F(Cli, AmountFormats) {
   ExpectRuns({
-      {{"amount", "100000"}, 0, "1,000.00\n", ""},
-      {{"amount", "1234.5"}, 0, "1,234.50\n", ""},
-      {{"amount", "999999.995"}, 0, "1,000,000.00\n", ""},
-      {{"amount", "1.2.3"}, 1, "", "(0x00000057)"},
-      {{"amount", "12345678901234567890"}, 1, "", "(0x00000057)"},
+      {.args = {"amount", "100000"}, .exitCode = 0, .out = "1,000.00\n", .err = ""},
+      {.args = {"amount", "1234.5"}, .exitCode = 0, .out = "1,234.50\n", .err = ""},
+      {.args = {"amount", "999999.995"}, .exitCode = 0, .out = "1,000,000.00\n", .err = ""},
+      {.args = {"amount", "1.2.3"}, .exitCode = 1, .out = "", .err = "(0x00000057)"},
+      {.args = {"amount", "12345678901234567890"}, .exitCode = 1, .out = "", .err = "(0x00000057)"},
   });
 }
 
@@ -200,16 +224,31 @@ TEST_F(Cli, KeyWrapsAndChecks) {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string eightBytes = OpenSsl("des-ede-cbc", kMaster, "0000000000000000", "0011223344556677");
   ExpectRuns({
-      {{"key", "check", "--master", kMaster, wrapped}, 0, "0x00000000\n", ""},
-      {{"key", "check", "--master", kMaster, lower}, 0, "0x00000000\n", ""},
-      {{"key", "check", "--master", kMaster, wrapped.substr(0, 47)}, 1, "0x8011000D\n", ""},
-      {{"key", "check", "--master", kMaster, "0x" + wrapped.substr(2)}, 1, "0x8011000D\n", ""},
-      {{"key", "check", "--master", kMaster, eightBytes}, 1, "0x8011000E\n", ""},
+      {.args = {"key", "check", "--master", kMaster, wrapped},
+       .exitCode = 0,
+       .out = "0x00000000\n",
+       .err = ""},
+      {.args = {"key", "check", "--master", kMaster, lower},
+       .exitCode = 0,
+       .out = "0x00000000\n",
+       .err = ""},
+      {.args = {"key", "check", "--master", kMaster, wrapped.substr(0, 47)},
+       .exitCode = 1,
+       .out = "0x8011000D\n",
+       .err = ""},
+      {.args = {"key", "check", "--master", kMaster, "0x" + wrapped.substr(2)},
+       .exitCode = 1,
+       .out = "0x8011000D\n",
+       .err = ""},
+      {.args = {"key", "check", "--master", kMaster, eightBytes},
+       .exitCode = 1,
+       .out = "0x8011000E\n",
+       .err = ""},
       // Bad padding answers as a wrong length does: the component gives no padding oracle.
-      {{"key", "check", "--master", kMaster, wrapped.substr(0, 32)},
-       1,
-       "0x8011000E\n",
-       "(0x8011000E)"},
+      {.args = {"key", "check", "--master", kMaster, wrapped.substr(0, 32)},
+       .exitCode = 1,
+       .out = "0x8011000E\n",
+       .err = "(0x8011000E)"},
   });
 }
 
@@ -232,10 +271,22 @@ TEST_F(Cli, DecryptReadsWhatOpenSslEncrypted) {
   const std::string cbc = OpenSsl("des-ede-cbc", kSession, iv, plain);
   const std::string ecb = OpenSsl("des-ede-ecb", kSession, "", plain);
   ExpectRuns({
-      {{"decrypt", "--session", kSession, "--cbc", "--master", kMaster, cbc}, 0, plain + "\n", ""},
-      {{"decrypt", "--session", kSession, "--ecb", ecb}, 0, plain + "\n", ""},
-      {{"decrypt", "--session", kSession, "--ecb", ecb.substr(0, 30)}, 1, "", "(0x80090005)"},
-      {{"decrypt", "--session", kSession, "--ecb", cbc.substr(0, 16)}, 1, "", "(0x80090005)"},
+      {.args = {"decrypt", "--session", kSession, "--cbc", "--master", kMaster, cbc},
+       .exitCode = 0,
+       .out = plain + "\n",
+       .err = ""},
+      {.args = {"decrypt", "--session", kSession, "--ecb", ecb},
+       .exitCode = 0,
+       .out = plain + "\n",
+       .err = ""},
+      {.args = {"decrypt", "--session", kSession, "--ecb", ecb.substr(0, 30)},
+       .exitCode = 1,
+       .out = "",
+       .err = "(0x80090005)"},
+      {.args = {"decrypt", "--session", kSession, "--ecb", cbc.substr(0, 16)},
+       .exitCode = 1,
+       .out = "",
+       .err = "(0x80090005)"},
   });
   auto fromStdin = Kolvane({"decrypt", "--session", "-", "--cbc", "--master", "-", cbc},
                            std::string(kSession) + "\n" + kMaster + "\n");
@@ -244,7 +295,7 @@ TEST_F(Cli, DecryptReadsWhatOpenSslEncrypted) {
 
 TEST_F(Cli, TextsFollowTheCodePageSetting) {
   UseSettings("code_page = 65001\n");
-  ExpectRuns({{{"gentac", "input", "1:仙;"}, 0, "E4BB99\n", ""}});
+  ExpectRuns({{.args = {"gentac", "input", "1:仙;"}, .exitCode = 0, .out = "E4BB99\n", .err = ""}});
   UseSettings("no_such_key = 1\n");
   for (std::vector<std::string> args : {std::vector<std::string>{"gentac", "input", "1:A;"},
                                         {"amount", "5"},

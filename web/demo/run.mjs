@@ -1,0 +1,232 @@
+// The demo bank as a cardholder uses it: the card bed (a private pcscd with the virtual card),
+// the bank's server, its origin listed in the settings, the host registered in a throw-away
+// Chromium profile, the page with the extension loaded; GenerateTAC, then Login and Transact,
+// each checked by the bank's server. The dialogs are the host's real ones: on an X server of the
+// bed's own their keys are typed with xdotool, on a person's display the person answers them.
+// Either way each dialog is saved as a screenshot, and the page before and after.
+// With --cli there is no browser: `kolvane call GenerateTAC` with the bank's order, whose results
+// the same server checks.
+//
+//   node web/demo/run.mjs --out DIR [--cli] [--xvfb] [--timeout SECONDS]
+//
+// KOLVANE_BIN_DIR names the built programs. Exit 0 only when every transaction passed the
+// bank's check and the bank decrypted the card's own TAC.
+import { execFile } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { bin, makeWorld, register, startBank, startBed, stopAll } from "../../tests/browser/harness.mjs";
+
+const usage = "usage: node web/demo/run.mjs --out DIR [--cli] [--xvfb] [--timeout SECONDS]";
+const options = { timeout: 300 };
+for (let i = 2; i < process.argv.length; i++) {
+  const arg = process.argv[i];
+  if (arg === "--cli" || arg === "--xvfb") options[arg.slice(2)] = true;
+  else if (arg === "--out" || arg === "--timeout") options[arg.slice(2)] = process.argv[++i];
+  else options.bad = arg;
+}
+if (options.bad || !options.out || !(Number(options.timeout) > 0)) {
+  console.error(usage);
+  process.exit(2);
+}
+const limitMs = Number(options.timeout) * 1000;
+const PIN = "123456";
+
+// The bed starts an X server of its own unless there is a display to show the dialogs on.
+const ownDisplay = options.xvfb || !process.env.DISPLAY;
+// The real dialogs: no dialog script, the X platform plugin.
+for (const name of ["KOLVANE_TEST_UI", "KOLVANE_TEST_UI_LOG", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"])
+  delete process.env[name];
+let bed, world, bank, hostEnv;
+async function setUp() {
+  say("a private pcscd with the virtual card (PIN 123456), the demo bank");
+  bed = await startBed(ownDisplay ? ["--xvfb"] : ["--display", process.env.DISPLAY]);
+  world = makeWorld();
+  bank = await startBank(world);
+  world.setOrigins([bank.listed]);
+  hostEnv = { KOLVANE_CONFIG: world.config, PCSCLITE_CSOCK_NAME: bed.socket, DISPLAY: bed.display };
+  console.log(`reader ${bed.reader}, display ${bed.display}, bank ${bank.listed}/`);
+}
+const shots = [];
+const say = (text) => console.log(`\n== ${text}`);
+
+async function ask(line, limitMs) {
+  const answer = await bed.ask(line, limitMs);
+  if (answer === "unknown command") throw new Error(`the card bed does not know "${line}"`);
+  return answer;
+}
+
+async function shot(window, name) {
+  const path = join(options.out, `${name}.png`);
+  if ((await ask(`shot ${window} ${path}`)) === "ok") shots.push(path);
+}
+
+// The dialogs of one transaction as a cardholder at the keyboard answers them: Enter on the
+// reader list (its first reader, the one with the card), the PIN typed into its field and Enter,
+// Enter on the confirmation (its OK), the PIN once more. Each dialog is saved as it opens, the
+// PIN dialogs once more with the digits in (the field shows only stars).
+async function typeAnswers(transaction, firstLimitS) {
+  const steps = [["reader"], ["pin", PIN], ["confirm"], ["pin-again", PIN]];
+  let limitS = firstLimitS;
+  for (const [i, [name, digits]] of steps.entries()) {
+    const window = await ask(`dialog ${limitS}`, (limitS + 10) * 1000);
+    if (window === "none") throw new Error(`no ${name} dialog within ${limitS} s`);
+    limitS = 30;
+    await ask("x sleep 0.4"); // painted
+    const stem = `dialog-${transaction}-${i + 1}-${name}`;
+    await shot(window, stem);
+    // The whole screen once: the dialog over the bank's page.
+    if (i === 0) await shot("root", `screen-${transaction}`);
+    if (digits) {
+      await ask(`x type --delay 100 ${digits}`);
+      await shot(window, `${stem}-typed`);
+    }
+    await ask("x key Return");
+    if ((await ask(`gone ${window} 10`, 20000)) !== "ok") throw new Error(`the ${name} dialog stayed up`);
+  }
+}
+
+// On a person's display: each dialog saved as it opens, until the transaction has ended.
+async function watchAnswers(transaction, ended) {
+  let done = false;
+  ended.finally(() => (done = true));
+  for (let n = 1; !done; ) {
+    const window = await ask("dialog 1", 5000);
+    if (window === "none") continue;
+    await ask("x sleep 0.4");
+    await shot(window, `dialog-${transaction}-${n++}`);
+    while (!done && (await ask(`gone ${window} 1`, 5000)) !== "ok");
+  }
+}
+
+// Runs `transaction` (which resolves to the page's outcome) while its dialogs are answered.
+async function withDialogs(name, firstLimitS, transaction) {
+  const outcome = transaction();
+  if (ownDisplay) {
+    // A transaction that fails early leaves the dialogs waiting: its error is the one to tell.
+    // One that succeeds settles nothing here, so that the answers are seen to the end.
+    const failed = outcome.then((o) => {
+      if (o.error || o.result !== 0) throw new Error(describe(o));
+      return new Promise(() => {});
+    });
+    await Promise.race([typeAnswers(name, firstLimitS), failed]);
+  } else {
+    console.log("answer the dialogs: choose 'Virtual PCD 00 00', PIN 123456, OK, the PIN again");
+    await watchAnswers(name, outcome.catch(() => {}));
+  }
+  return outcome;
+}
+
+function describe(outcome) {
+  if (outcome.error) return `error ${outcome.error.code ?? ""} ${outcome.error.message}`;
+  return `result ${outcome.result} ${outcome.message ?? ""}`.trim();
+}
+
+// The bank's verdict and the card's own TAC.
+async function verdict(name, outcome) {
+  console.log(describe(outcome));
+  for (const property of ["TrancNo", "TAC", "TACMAC"])
+    if (outcome.properties) console.log(`${property}: ${outcome.properties[property]}`);
+  const card = await ask("tac");
+  console.log(`bank: ${outcome.check ? (outcome.check.ok ? "passed" : "failed") + ", " + outcome.check.reason : "no check"}`);
+  console.log(`TAC the bank decrypted: ${outcome.check?.tac ?? ""}`);
+  console.log(`TAC from the card:      ${card}`);
+  const ok = outcome.result === 0 && outcome.check?.ok === true && card !== "" && outcome.check.tac === card;
+  return { name, ok };
+}
+
+async function inChromium() {
+  const home = mkdtempSync(join(tmpdir(), "kolvane-demo-chromium-"));
+  let context;
+  try {
+    // playwright-core only when there is a browser to drive.
+    const { launchChromium } = await import("../../tests/browser/chromium.mjs");
+    register("chromium", home);
+    say("the demo bank in Chromium");
+    context = await launchChromium(home, hostEnv, { headless: false, viewport: { width: 760, height: 520 } });
+    const page = context.pages()[0] ?? (await context.newPage());
+    await page.goto(`${bank.listed}/`);
+    // The page says whether it found the extension and the host before anything is pressed.
+    await page.waitForFunction(() => !document.getElementById("component").textContent.startsWith("檢查"));
+    console.log(`the page: ${await page.textContent("#component")}`);
+    const pageShot = async (name) => {
+      const path = join(options.out, `page-${name}.png`);
+      await page.screenshot({ path });
+      shots.push(path);
+    };
+    await pageShot("0-before");
+    const results = [];
+    for (const [n, name, button] of [[1, "GenerateTAC", "#gentac"], [2, "Login-Transact", "#transact"]]) {
+      say(name);
+      await page.evaluate(() => (window.demo.last = undefined));
+      await page.click(button);
+      let outcome;
+      try {
+        outcome = await withDialogs(name, 60, async () => {
+          await page.waitForFunction(() => window.demo.last !== undefined, null, { timeout: limitMs });
+          return page.evaluate(() => window.demo.last);
+        });
+      } finally {
+        // What the page shows, also when the transaction failed.
+        await pageShot(`${n}-after-${name}`);
+      }
+      results.push(await verdict(name, outcome));
+    }
+    return results;
+  } finally {
+    await context?.close().catch(() => {});
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+function kolvaneCall(args) {
+  return new Promise((resolve, reject) => {
+    execFile(join(bin, "kolvane"), ["call", ...args], { env: { ...process.env, ...hostEnv }, timeout: limitMs },
+             (error, stdout, stderr) => (error ? reject(new Error(stderr.trim() || error.message)) : resolve(stdout)));
+  });
+}
+
+async function post(path, body) {
+  const response = await fetch(`${bank.listed}${path}`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify(body ?? {}),
+  });
+  return response.json();
+}
+
+// The bank's order through `kolvane call`, its results checked by the same server.
+async function inCli() {
+  say("GenerateTAC through kolvane call");
+  const o = await post("/api/session");
+  const outcome = await withDialogs("GenerateTAC", 30, async () => {
+    const reply = JSON.parse(await kolvaneCall(["GenerateTAC", o.pcode1, o.pcode2, o.genTac, o.confirm, o.toBank, o.wrappedKey, "true"]));
+    const p = reply.properties ?? {};
+    const properties = { TrancNo: p.TrancNo, TAC: p.TAC, TACMAC: p.TACMAC, ErrCode: p.ErrCode };
+    const check = reply.value === 0 ? await post("/api/check", { txn: o.txn, ...properties }) : null;
+    return { result: reply.value, properties, check };
+  });
+  return [await verdict("GenerateTAC", outcome)];
+}
+
+let results = [];
+let failure = "";
+try {
+  await setUp();
+  results = options.cli ? await inCli() : await inChromium();
+} catch (e) {
+  console.error(e.message);
+  failure = e.message.split("\n")[0];
+} finally {
+  await bank?.stop();
+  await bed?.stop();
+  stopAll();
+  world?.remove();
+}
+console.log("\nscreenshots:");
+for (const path of shots) console.log(`  ${path}`);
+const passed = !failure && results.length > 0 && results.every((r) => r.ok);
+const names = results.map((r) => `${r.name} ${r.ok ? "passed" : "FAILED"}`).join(", ");
+if (passed) console.log(`DEMO PASSED: the bank's server checked ${names}; each TAC it decrypted is the card's own`);
+else console.log(`DEMO FAILED: ${failure || names || "no transaction ran"}`);
+process.exit(passed ? 0 : 1);
