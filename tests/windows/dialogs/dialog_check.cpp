@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hex.h"
 #include "check_support.h"
 #include "dialogs/color_label.h"
 #include "dialogs/dialog_template.h"
@@ -508,7 +509,8 @@ void CheckPaint(HWND dialog, uint32_t colorRef, const std::string& name) {
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
   const Rgb rgb = ColorRefToRgb(colorRef);
   const uint32_t color = static_cast<uint32_t>(rgb.r) << 16 | rgb.g << 8 | rgb.b;
-  Expect(shot.Count(r, color) > 0, name + ": the prompt is drawn in " + ColorRefToHex(colorRef));
+  Expect(shot.Count(r, color) > 0,
+         name + ": the prompt is drawn in " + kolvane::base::ColorRefToHex(colorRef));
   if (color != kOrange) Expect(shot.Count(r, kOrange) == 0, name + ": and in no other colour");
   Expect(shot.Pixel(r.right - 1, r.bottom - 1) == kWhite,
          name + ": the picture shows through the label around its text");
