@@ -1,8 +1,11 @@
+#if defined(_WIN32)
+// rand_s: the system's generator (RtlGenRandom), without <windows.h>; declared only when this
+// comes before the C library's first header.
+#define _CRT_RAND_S
+#endif
 #include "dialogs/random_source.h"
 
 #if defined(_WIN32)
-// rand_s: the system's generator (RtlGenRandom), without <windows.h>.
-#define _CRT_RAND_S
 #include <stdlib.h>
 #else
 #include <sys/random.h>
