@@ -4,7 +4,8 @@
 # the last test of the group.
 include_guard(GLOBAL)
 
-set(KOLVANE_LINUX_BIN "" CACHE PATH
+# By default the Linux build that scripts/test makes first.
+set(KOLVANE_LINUX_BIN ${PROJECT_SOURCE_DIR}/build/test/bin CACHE PATH
   "bin folder of a Linux build of this tree: kolvane-card plays the card in the Wine tests")
 if(NOT EXISTS "${KOLVANE_LINUX_BIN}/kolvane-card")
   message(FATAL_ERROR "The Wine tests need kolvane-card: set KOLVANE_LINUX_BIN to the bin folder "
