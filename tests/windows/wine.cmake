@@ -18,16 +18,16 @@ add_library(kolvane_wine_check STATIC ${CMAKE_CURRENT_LIST_DIR}/check_report.cpp
 target_include_directories(kolvane_wine_check PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 function(_kolvane_wine_prefix group)
-  if(TEST wine_${group}_setup)
+  if(TEST WinePrefix.${group}.SetUp)
     return()
   endif()
   set(prefix ${CMAKE_BINARY_DIR}/wine-${group})
-  add_test(NAME wine_${group}_setup
+  add_test(NAME WinePrefix.${group}.SetUp
     COMMAND ${_wine_scripts}/wine_prefix.sh setup ${prefix}
             $<TARGET_FILE:kolvane_winscard_stand_in>)
-  add_test(NAME wine_${group}_cleanup COMMAND ${_wine_scripts}/wine_prefix.sh cleanup ${prefix})
-  set_tests_properties(wine_${group}_setup PROPERTIES FIXTURES_SETUP wine_${group})
-  set_tests_properties(wine_${group}_cleanup PROPERTIES FIXTURES_CLEANUP wine_${group})
+  add_test(NAME WinePrefix.${group}.CleanUp COMMAND ${_wine_scripts}/wine_prefix.sh cleanup ${prefix})
+  set_tests_properties(WinePrefix.${group}.SetUp PROPERTIES FIXTURES_SETUP wine_${group})
+  set_tests_properties(WinePrefix.${group}.CleanUp PROPERTIES FIXTURES_CLEANUP wine_${group})
 endfunction()
 
 function(_kolvane_wine_test group name)
@@ -40,17 +40,17 @@ function(_kolvane_wine_test group name)
     ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${KOLVANE_LINUX_BIN};DISPLAY=unset:")
 endfunction()
 
-# kolvane_wine_test(NAME name COMMAND command...): `command` runs with the prefix, the stand-in
+# kolvane_add_wine_test(NAME name COMMAND command...): `command` runs with the prefix, the stand-in
 # loaded instead of Wine's own winscard, and kolvane-card on the PATH; no display.
-function(kolvane_wine_test)
+function(kolvane_add_wine_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME" "COMMAND")
-  _kolvane_wine_test(readers ${arg_NAME} ${arg_COMMAND})
+  _kolvane_wine_test(Readers ${arg_NAME} ${arg_COMMAND})
 endfunction()
 
 # The same on a virtual X display of its own, one such test at a time: they share the prefix's
 # desktop, which lives on one display.
-function(kolvane_wine_display_test)
+function(kolvane_add_wine_display_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME" "COMMAND")
-  _kolvane_wine_test(display ${arg_NAME} ${_wine_scripts}/with_display.sh ${arg_COMMAND})
-  set_tests_properties(${arg_NAME} PROPERTIES RESOURCE_LOCK wine_display)
+  _kolvane_wine_test(Display ${arg_NAME} ${_wine_scripts}/with_display.sh ${arg_COMMAND})
+  set_tests_properties(${arg_NAME} PROPERTIES RESOURCE_LOCK wine_display LABELS "wine;display")
 endfunction()
