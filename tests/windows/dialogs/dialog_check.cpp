@@ -131,8 +131,9 @@ int Templates() {
   return 0;
 }
 
+// The resources of the module the views are linked into: this program.
 std::unique_ptr<DialogRunner> Runner() {
-  return win32::MakeWin32DialogRunner(GetModuleHandleW(nullptr), std::make_unique<LayoutSource>());
+  return win32::MakeWin32DialogRunner(nullptr, std::make_unique<LayoutSource>());
 }
 
 int Reader() {
