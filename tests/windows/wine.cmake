@@ -17,10 +17,13 @@ set(_wine_scripts ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 add_library(kolvane_wine_check STATIC ${CMAKE_CURRENT_LIST_DIR}/check_report.cpp)
 target_include_directories(kolvane_wine_check PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
+# Once per group in the whole build (if(TEST) sees only the current folder's tests).
 function(_kolvane_wine_prefix group)
-  if(TEST WinePrefix.${group}.SetUp)
+  get_property(made GLOBAL PROPERTY _kolvane_wine_prefix_${group})
+  if(made)
     return()
   endif()
+  set_property(GLOBAL PROPERTY _kolvane_wine_prefix_${group} TRUE)
   set(prefix ${CMAKE_BINARY_DIR}/wine-${group})
   add_test(NAME WinePrefix.${group}.SetUp
     COMMAND ${_wine_scripts}/wine_prefix.sh setup ${prefix}
