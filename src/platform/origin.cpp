@@ -87,12 +87,4 @@ bool OriginAllowed(std::string_view origin, const std::vector<std::string>& allo
   });
 }
 
-std::optional<std::string> OriginOfUrl(std::string_view url) {
-  const size_t sep = url.find("://");
-  if (sep == std::string_view::npos) return std::nullopt;
-  const std::string_view origin = url.substr(0, url.find_first_of("/?#", sep + 3));
-  if (!IsOrigin(origin)) return std::nullopt;
-  return std::string(origin);
-}
-
 }  // namespace kolvane::platform

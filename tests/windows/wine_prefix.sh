@@ -19,19 +19,20 @@ case $action in
       mv -T "$made/zh_TW.UTF-8" "$locales/zh_TW.UTF-8" 2>/dev/null || true
       rm -rf "$made"
     fi
-    export LOCPATH=$locales LC_ALL=zh_TW.UTF-8
+    # For Wine only: the shell itself knows no LOCPATH.
+    in_locale() { LOCPATH=$locales LC_ALL=zh_TW.UTF-8 DISPLAY="" "$@"; }
     rm -rf "$WINEPREFIX"
     # No Mono or Gecko: neither is installed, and their download prompts would wait forever.
-    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY="" wineboot -i
+    WINEDLLOVERRIDES="mscoree,mshtml=" in_locale wineboot -i
     wineserver -w
     for dll in "$@"; do cp "$dll" "$WINEPREFIX/drive_c/windows/system32/"; done
     # The dialogs' fonts are not installed; AR PL UMing has the same Ming strokes.
     for face in 細明體 新細明體 MingLiU PMingLiU; do
-      DISPLAY="" wine reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+      in_locale wine reg add 'HKCU\Software\Wine\Fonts\Replacements' \
         /v "$face" /t REG_SZ /d "AR PL UMing TW" /f >/dev/null
     done
     # Wine draws the frames and captions itself, as the system would, with no window manager.
-    DISPLAY="" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \
+    in_locale wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \
       /t REG_SZ /d N /f >/dev/null
     wineserver -w
     ;;

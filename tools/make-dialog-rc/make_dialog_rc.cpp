@@ -13,20 +13,6 @@ using namespace kolvane::dialogs;
 
 constexpr int kBackgroundBitmap = 201;
 
-const char* ClassName(ControlClass cls) {
-  switch (cls) {
-    case ControlClass::Button:
-      return "Button";
-    case ControlClass::Edit:
-      return "Edit";
-    case ControlClass::Static:
-      return "Static";
-    case ControlClass::ComboBox:
-      return "ComboBox";
-  }
-  return "Static";
-}
-
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
   for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -48,8 +34,8 @@ void WriteDialog(std::ofstream& rc, const DialogTemplate& d) {
     // The compiler makes a control visible unless told otherwise.
     std::string style = Hex(c.style);
     if (!(c.style & style::kVisible)) style += " | NOT WS_VISIBLE";
-    rc << "  CONTROL " << Quoted(c.text) << ", " << c.id << ", " << Quoted(ClassName(c.cls)) << ", "
-       << style << ", " << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << "\n";
+    rc << "  CONTROL " << Quoted(c.text) << ", " << c.id << ", " << Quoted(ControlClassName(c.cls))
+       << ", " << style << ", " << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << "\n";
   }
   rc << "END\n\n";
 }

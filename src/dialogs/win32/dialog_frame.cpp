@@ -7,6 +7,17 @@ namespace {
 
 constexpr int kLabelId = 0xFFFF;
 
+// Without an owner the dialog would open at the screen's corner; it opens in the middle of the
+// work area, as a centred platform dialog does.
+void Centre(HWND hwnd) {
+  RECT area, r;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  GetWindowRect(hwnd, &r);
+  const int x = area.left + (area.right - area.left - (r.right - r.left)) / 2;
+  const int y = area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2;
+  SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 INT_PTR DialogFrame::Run(const std::function<void(HWND)>& opened) {
@@ -53,6 +64,7 @@ INT_PTR DialogFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: {
       m_brBackground = LoadBackgroundBrush(m_module);
       bool defaultFocus = OnInit();
+      Centre(m_hwnd);
       SetWindowPos(m_hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
       if (m_opened && *m_opened) (*m_opened)(m_hwnd);
       return defaultFocus ? TRUE : FALSE;

@@ -10,8 +10,8 @@
 namespace kolvane::dialogs::win32 {
 
 // The common frame of every dialog: a modal run of a resource template (captionless popup with a
-// dialog frame), made topmost, its client area tiled with bitmap 201 and its prompt drawn by a
-// ColorLabel. Enter presses the focused button, also an owner-drawn one, and is OK on no
+// dialog frame), centred and made topmost, its client area tiled with bitmap 201 and its prompt
+// drawn by a ColorLabel. Enter presses the focused button, also an owner-drawn one, and is OK on no
 // button; Escape is Cancel.
 class DialogFrame {
  public:

@@ -7,6 +7,8 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 0x91E;
 
+bool Held(int key) { return GetKeyState(key) < 0; }
+
 }  // namespace
 
 PinEdit::~PinEdit() {
@@ -47,15 +49,18 @@ LRESULT PinEdit::Apply(EditAction action, UINT message, WPARAM wParam, LPARAM lP
 LRESULT PinEdit::Filter(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_KEYDOWN:
-      if (wParam == VK_DELETE) {
-        return Apply(m_model->FilterDeleteKey(State()), message, wParam, lParam);
-      }
+      if (wParam == VK_DELETE) return Delete(lParam);
       // Shift+Insert pastes.
       if (wParam == VK_INSERT) return 0;
+      break;
+    case WM_SYSKEYDOWN:
+      // Alt+Backspace undoes.
+      if (wParam == VK_BACK || wParam == VK_DELETE) return 0;
       break;
     case WM_CHAR:
       return Apply(m_model->FilterChar(static_cast<char32_t>(wParam), State()), message, wParam,
                    lParam);
+    case WM_SYSCHAR:
     case WM_PASTE:
     case WM_CUT:
     case WM_CLEAR:
@@ -70,6 +75,22 @@ LRESULT PinEdit::Filter(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefSubclassProc(m_hwnd, message, wParam, lParam);
+}
+
+// Delete removes the selection or the digit after the caret, with Shift too (the edit's own
+// Shift+Delete would cut, or remove the digit before the caret); with Ctrl (to the end of the
+// line) nothing.
+LRESULT PinEdit::Delete(LPARAM lParam) {
+  if (Held(VK_CONTROL) || Held(VK_MENU)) return 0;
+  const PinEditState edit = State();
+  if (m_model->FilterDeleteKey(edit) != EditAction::Apply) return 0;
+  if (!Held(VK_SHIFT)) return DefSubclassProc(m_hwnd, WM_KEYDOWN, VK_DELETE, lParam);
+  if (edit.selStart == edit.selEnd) {
+    if (edit.selStart >= edit.length) return 0;
+    SendMessageW(m_hwnd, EM_SETSEL, edit.selStart, edit.selStart + 1);
+  }
+  SendMessageW(m_hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+  return 0;
 }
 
 }  // namespace kolvane::dialogs::win32

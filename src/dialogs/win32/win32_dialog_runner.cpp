@@ -119,6 +119,13 @@ class Win32DialogRunner : public DialogRunner {
 
 std::unique_ptr<DialogRunner> MakeWin32DialogRunner(HINSTANCE resources,
                                                     std::unique_ptr<RandomSource> random) {
+  if (!resources) {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&MakeWin32DialogRunner), &self);
+    resources = self;
+  }
   return std::make_unique<Win32DialogRunner>(resources, std::move(random));
 }
 

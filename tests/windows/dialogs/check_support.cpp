@@ -1,9 +1,5 @@
 #include "check_support.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-
 #include "dialogs/win32/wide_text.h"
 
 namespace kolvane::dialogs::check {
@@ -30,25 +26,6 @@ BOOL CALLBACK Visit(HWND hwnd, LPARAM p) {
 }
 
 }  // namespace
-
-void Say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::printf("\n");
-  std::fflush(stdout);
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-  Say("FAIL: %s", what.c_str());
-  std::exit(1);
-}
-
-void Expect(bool ok, const std::string& what) {
-  if (!ok) Fail(what);
-  Say("ok: %s", what.c_str());
-}
 
 std::string Text(HWND hwnd) {
   wchar_t text[512];

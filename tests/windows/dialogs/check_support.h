@@ -5,13 +5,15 @@
 #include <string>
 #include <thread>
 
+#include "check_report.h"
+
 // What the Win32 dialog checks share: their report lines, and the ways a driver thread finds a
 // dialog and acts on it as a user would.
 namespace kolvane::dialogs::check {
 
-void Say(const char* format, ...);
-[[noreturn]] void Fail(const std::string& what);
-void Expect(bool ok, const std::string& what);
+using wine_check::Expect;
+using wine_check::Fail;
+using wine_check::Say;
 
 std::string Text(HWND hwnd);
 std::string ClassOf(HWND hwnd);

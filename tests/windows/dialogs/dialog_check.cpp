@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ void CheckFrame(HWND dialog, const DialogTemplate& t, const std::string& label) 
              (style & (WS_CAPTION | WS_SYSMENU)) != WS_CAPTION && !(style & WS_SYSMENU),
          "dialog " + std::to_string(t.id) + " is a captionless modal popup");
   Expect(GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST, "it is topmost");
+  RECT area, r;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  GetWindowRect(dialog, &r);
+  Expect(std::abs((r.left + r.right) - (area.left + area.right)) <= 1 &&
+             std::abs((r.top + r.bottom) - (area.top + area.bottom)) <= 1,
+         "it is centred on the screen");
   for (const ControlTemplate& c : t.controls) {
     const bool shown = (c.style & style::kVisible) != 0;
     Expect(Control(dialog, c.id, shown) != nullptr,
@@ -89,20 +96,6 @@ std::string BlockHex(const PinBlock& block) {
   return hex;
 }
 
-std::string NameOf(ControlClass cls) {
-  switch (cls) {
-    case ControlClass::Button:
-      return "Button";
-    case ControlClass::Edit:
-      return "Edit";
-    case ControlClass::Static:
-      return "Static";
-    case ControlClass::ComboBox:
-      return "ComboBox";
-  }
-  return "";
-}
-
 // Each template resource holds exactly what the dialogs' model says.
 int Templates() {
   Expect(GetACP() == 950, "the tests run on code page 950, as the cardholders' systems do");
@@ -116,14 +109,16 @@ int Templates() {
     for (size_t i = 0; i < d.controls.size(); ++i) {
       const ResourceControl& got = d.controls[i];
       const ControlTemplate& want = t->controls[i];
-      Expect(got.id == want.id && lstrcmpiA(got.className.c_str(), NameOf(want.cls).c_str()) == 0 &&
-                 got.text == want.text && got.x == want.x && got.y == want.y && got.cx == want.cx &&
-                 got.cy == want.cy && got.style == want.style,
-             name + ": control " + std::to_string(want.id) + " as the model has it (got id " +
-                 std::to_string(got.id) + ", class " + got.className + ", \"" + got.text + "\", " +
-                 std::to_string(got.x) + "," + std::to_string(got.y) + " " +
-                 std::to_string(got.cx) + "x" + std::to_string(got.cy) + ", style " +
-                 std::to_string(got.style) + ")");
+      Expect(
+          got.id == want.id &&
+              lstrcmpiA(got.className.c_str(), std::string(ControlClassName(want.cls)).c_str()) ==
+                  0 &&
+              got.text == want.text && got.x == want.x && got.y == want.y && got.cx == want.cx &&
+              got.cy == want.cy && got.style == want.style,
+          name + ": control " + std::to_string(want.id) + " as the model has it (got id " +
+              std::to_string(got.id) + ", class " + got.className + ", \"" + got.text + "\", " +
+              std::to_string(got.x) + "," + std::to_string(got.y) + " " + std::to_string(got.cx) +
+              "x" + std::to_string(got.cy) + ", style " + std::to_string(got.style) + ")");
     }
   }
   HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(201),
@@ -136,8 +131,9 @@ int Templates() {
   return 0;
 }
 
+// The resources of the module the views are linked into: this program.
 std::unique_ptr<DialogRunner> Runner() {
-  return win32::MakeWin32DialogRunner(GetModuleHandleW(nullptr), std::make_unique<LayoutSource>());
+  return win32::MakeWin32DialogRunner(nullptr, std::make_unique<LayoutSource>());
 }
 
 int Reader() {
@@ -333,20 +329,58 @@ int Prompt() {
   return 0;
 }
 
+// The icon a message box shows; null when it shows none.
+HICON BoxIcon(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) == "Static" &&
+        (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child)) {
+      return reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+    }
+  }
+  return nullptr;
+}
+
+// Whether some child of `box` reads `text`.
+bool Shows(HWND box, const std::string& text) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (Text(child) == text) return true;
+  }
+  return false;
+}
+
 int Message() {
   auto runner = Runner();
-  WithDriver(
-      [](DWORD thread) {
-        HWND box = WaitForDialog(thread, "使用者注意");
-        WaitUntil([&] { return (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; },
-                  "the message box to be topmost");
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-      },
-      [&] {
-        runner->ShowMessage("讀卡機無回應", "使用者注意", MessageIcon::Warning);
-        return 0;
-      });
-  Expect(true, "OK ends the message box");
+  struct Case {
+    MessageIcon icon;
+    int systemIcon;  // IDI_*; 0: no icon
+    const char* name;
+  };
+  const Case cases[] = {
+      {.icon = MessageIcon::Warning,
+       .systemIcon = 32515,  // IDI_WARNING
+       .name = "warning"},
+      {.icon = MessageIcon::Error,
+       .systemIcon = 32513,  // IDI_ERROR
+       .name = "error"},
+      {.icon = MessageIcon::None, .systemIcon = 0, .name = "no icon"},
+  };
+  for (const Case& c : cases) {
+    WithDriver(
+        [&](DWORD thread) {
+          HWND box = WaitForDialog(thread, "使用者注意");
+          WaitUntil([&] { return (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; },
+                    "the message box to be topmost");
+          Expect(Shows(box, "讀卡機無回應"), std::string(c.name) + ": the box shows its text");
+          HICON want = c.systemIcon ? LoadIconW(nullptr, MAKEINTRESOURCEW(c.systemIcon)) : nullptr;
+          Expect(BoxIcon(box) == want, std::string(c.name) + ": and the system's icon for it");
+          Expect(GetDlgItem(box, IDOK) && !GetDlgItem(box, IDCANCEL), "it has one button, OK");
+          PostMessageW(box, WM_COMMAND, IDOK, 0);
+        },
+        [&] {
+          runner->ShowMessage("讀卡機無回應", "使用者注意", c.icon);
+          return 0;
+        });
+  }
   return 0;
 }
 
@@ -412,10 +446,16 @@ int Typed() {
         WaitUntil([&] { return EditLength(dialog) == 5; }, "Backspace to drop the last");
         Xdotool("type 6");
         WaitUntil([&] { return EditLength(dialog) == 6; }, "the sixth digit");
+        // 1 2 3 4 5 6: with the caret after the 2, Shift+Delete drops the 3 as Delete does,
+        // and Ctrl+Delete, Alt+Backspace and Shift+Insert change nothing.
+        Xdotool("key Home Right Right ctrl+Delete alt+BackSpace shift+Insert shift+Delete");
+        WaitUntil([&] { return EditLength(dialog) == 5; }, "Shift+Delete to drop one digit");
+        Xdotool("type 7");
+        WaitUntil([&] { return EditLength(dialog) == 6; }, "a digit in its place");
         Xdotool("key Return");
       },
       [&] { return runner->EnterPin("", block); });
-  Expect(ok && BlockHex(block) == "123456FFFFFFFFFF", "the typed and clicked PIN is accepted");
+  Expect(ok && BlockHex(block) == "127456FFFFFFFFFF", "the typed and clicked PIN is accepted");
 
   auto chosen = WithDriver(
       [](DWORD thread) {

@@ -1,5 +1,7 @@
 #include "card_link.h"
 
+#include "kolvane-card/vpcd_frame.h"
+
 namespace kolvane::stand_in {
 namespace {
 
@@ -19,16 +21,12 @@ CardLink::CardLink(SOCKET socket) : m_socket(socket) {
 CardLink::~CardLink() { closesocket(m_socket); }
 
 bool CardLink::Send(const Bytes& payload) {
-  if (payload.size() > 0xFFFF) return false;
-  Bytes message;
-  message.reserve(payload.size() + 2);
-  message.push_back(static_cast<uint8_t>(payload.size() >> 8));
-  message.push_back(static_cast<uint8_t>(payload.size()));
-  message.insert(message.end(), payload.begin(), payload.end());
+  std::optional<Bytes> message = tools::Frame(payload);
+  if (!message) return false;
   size_t sent = 0;
-  while (sent < message.size()) {
-    int n = send(m_socket, reinterpret_cast<const char*>(message.data() + sent),
-                 static_cast<int>(message.size() - sent), 0);
+  while (sent < message->size()) {
+    int n = send(m_socket, reinterpret_cast<const char*>(message->data() + sent),
+                 static_cast<int>(message->size() - sent), 0);
     if (n <= 0) return false;
     sent += static_cast<size_t>(n);
   }
@@ -46,9 +44,9 @@ bool CardLink::ReadExactly(uint8_t* p, size_t n) {
 }
 
 bool CardLink::Receive(Bytes& payload) {
-  uint8_t header[2];
+  uint8_t header[tools::kFrameHeaderSize];
   if (!ReadExactly(header, sizeof header)) return false;
-  payload.assign(static_cast<size_t>(header[0] << 8 | header[1]), 0);
+  payload.assign(tools::FramedLength(header), 0);
   return payload.empty() || ReadExactly(payload.data(), payload.size());
 }
 

@@ -5,12 +5,13 @@
 #include <windows.h>
 #include <winscard.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "check_report.h"
 
 namespace {
 
@@ -25,24 +26,8 @@ const Bytes kCardAtr = {0x3B, 0x80, 0x80, 0x01, 0x01};
 const SCARD_IO_REQUEST kT0Request = {SCARD_PROTOCOL_T0, sizeof(SCARD_IO_REQUEST)};
 const SCARD_IO_REQUEST kT1Request = {SCARD_PROTOCOL_T1, sizeof(SCARD_IO_REQUEST)};
 
-void Say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::printf("\n");
-  std::fflush(stdout);
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-  Say("FAIL: %s", what.c_str());
-  std::exit(1);
-}
-
-void Expect(bool ok, const std::string& what) {
-  if (!ok) Fail(what);
-  Say("ok: %s", what.c_str());
-}
+using kolvane::wine_check::Expect;
+using kolvane::wine_check::Say;
 
 void ExpectCode(LONG got, LONG want, const std::string& what) {
   char text[64];
