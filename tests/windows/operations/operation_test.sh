@@ -169,6 +169,21 @@ verify="00 20 00 10 08 ****"
 read_account="00 A4 02 00 02 10 01
 00 B2 01 05 BB"
 tac="00 E2 10 80 20 $(input_hex) 00"
+# Login: the application, the PIN, the record. Transact: the record again to know the card, the
+# account data, then the application, the PIN and the TAC.
+login_transact="$select_app
+$verify
+$read_account
+$read_account
+$read_account
+$select_app
+$verify
+$tac"
+expect_pin_prompts() {
+  expect "PIN prompts" "$(dialogs | grep '"dialog":"pin"' | grep -o '"prompt":"[^"]*"')" \
+    '"prompt":"請輸入晶片金融卡密碼:"
+"prompt":"請再次輸入晶片金融卡密碼:"'
+}
 
 # TrancNo, TAC and TACMAC decrypt to the card's serial number and TAC (its last answer: length,
 # serial number, one byte, length, TAC, status word).
@@ -204,9 +219,7 @@ $tac"
     expect Comment "$(property Comment)" 12345678
     expect "dialogs" "$(dialogs | grep -o '"dialog":"[a-z]*"' | tr '\n' ' ')" \
       '"dialog":"pin" "dialog":"confirm" "dialog":"pin" '
-    expect "PIN prompts" "$(dialogs | grep '"dialog":"pin"' | grep -o '"prompt":"[^"]*"')" \
-      '"prompt":"請輸入晶片金融卡密碼:"
-"prompt":"請再次輸入晶片金融卡密碼:"'
+    expect_pin_prompts
     dialogs | grep -q '"digits"' && fail "the dialog log holds the PIN"
     dialogs | grep '"dialog":"confirm"' | grep -q '"accounts":\["8220001234567890","8220009876543210"\]' ||
       fail "the confirmation lists the card's accounts"
@@ -216,22 +229,11 @@ $tac"
     # Login leaves no transaction data.
     expect "Issuer after Login" "$(property Issuer 1)" 00000
     expect "TAC after Login" "$(property TAC 1)" ""
-    # Login: the application, the PIN, the record. Transact: the record again to know the card,
-    # the account data, then the application, the PIN and the TAC. The second Transact's card
-    # check never reaches the card.
-    expect "card commands" "$(commands)" "$select_app
-$verify
-$read_account
-$read_account
-$read_account
-$select_app
-$verify
-$tac"
+    # The second Transact's card check never reaches the card.
+    expect "card commands" "$(commands)" "$login_transact"
     # The last Transact failed before any property: they keep Transact's values.
     check_results
-    expect "PIN prompts" "$(dialogs | grep '"dialog":"pin"' | grep -o '"prompt":"[^"]*"')" \
-      '"prompt":"請輸入晶片金融卡密碼:"
-"prompt":"請再次輸入晶片金融卡密碼:"'
+    expect_pin_prompts
     ;;
 esac
 
@@ -279,14 +281,7 @@ pin 請再次輸入晶片金融卡密碼:"
 confirm 請選擇轉出帳號：
 prompt 為加強網路交易安全，請重新插入晶片金融卡
 pin 請再次輸入晶片金融卡密碼:"
-    expect "card commands" "$(commands)" "$select_app
-$verify
-$read_account
-$read_account
-$read_account
-$select_app
-$verify
-$tac"
+    expect "card commands" "$(commands)" "$login_transact"
     check_results
     ;;
   win32-reinsert)
