@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# operation_test.sh SCENARIO DLL WORK [DIALOG_DRIVER]: the card operations of Kolvane.DLL under
-# Wine, called by page_calls.js under cscript against kolvane-card in a reader of the stand-in
-# winscard.dll, with the dialogs answered by the scripted runner from the scenario's steps, or
-# (the win32-* scenarios, on a display) the Win32 dialogs answered by DIALOG_DRIVER. The session
-# key is wrapped under the test master key set in HKLM\SOFTWARE\Kolvane; the results are
-# decrypted with the Linux build's `kolvane decrypt` and held to the card's own answer in its
-# APDU log.
+# operation_test.sh SCENARIO WORK [DIALOG_DRIVER]: the card operations of the registered
+# Kolvane.DLL under Wine, called by page_calls.js under cscript against kolvane-card in a reader
+# of the stand-in winscard.dll, with the dialogs answered by the scripted runner from the
+# scenario's steps, or (the win32-* scenarios, on a display) the Win32 dialogs answered by
+# DIALOG_DRIVER. The session key is wrapped under the test master key (operations_setup.sh); the
+# results are decrypted with the Linux build's `kolvane decrypt` and held to the card's own
+# answer in its APDU log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-scenario=$1 dll=$2 work=$3 driver=${4:-}
+scenario=$1 work=$2 driver=${3:-}
 source "$here/operations_setup.sh"
 failures=0
 fail() {
@@ -31,7 +31,7 @@ card_connected() {
 # the page go on; with SWAP "swap" the cardholder who takes the card out and puts it back until
 # the dialog log shows that the prompt or notice saw it back.
 if [ "$scenario" = --page ]; then
-  swap=$2 fault=$4
+  swap=$2 work=$3 fault=$4
   shift 4
   if [ -n "$fault" ]; then echo "@card 0 $fault"; fi
   ready=$work/card.ready
@@ -138,7 +138,7 @@ else
   printf '{"steps": %s}\n' "$steps" >"$work/steps.json"
   export KOLVANE_TEST_UI=$(winpath "$work/steps.json") KOLVANE_TEST_UI_LOG=$(winpath "$work/dialogs.log")
 fi
-operations_setup "$dll"
+operations_setup
 
 export KOLVANE_CARD_OUT=$card_out
 "$here/../stand_in/with_cards.sh" --work "$work/cards" --cards 1 --reader "Virtual PCD 00 00=@0" \
