@@ -1,7 +1,5 @@
 #include "com/object_dialogs.h"
 
-#include <cstdlib>
-
 #include "com/com_module.h"
 #include "dialogs/win32/win32_dialog_runner.h"
 #ifdef KOLVANE_TEST_UI
@@ -12,10 +10,7 @@ namespace kolvane::com {
 
 std::unique_ptr<dialogs::DialogRunner> MakeObjectDialogs() {
 #ifdef KOLVANE_TEST_UI
-  if (const char* script = std::getenv("KOLVANE_TEST_UI"); script && *script) {
-    const char* log = std::getenv("KOLVANE_TEST_UI_LOG");
-    return dialogs::MakeScriptedDialogRunner(script, log ? log : "");
-  }
+  if (auto scripted = dialogs::MakeScriptedDialogRunnerFromEnvironment()) return scripted;
 #endif
   return dialogs::win32::MakeWin32DialogRunner(ComModule::Instance().Module());
 }

@@ -1,6 +1,7 @@
 #include "dialogs/scripted/scripted_dialog_runner.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -249,6 +250,13 @@ class ScriptedDialogRunner : public DialogRunner {
 std::unique_ptr<DialogRunner> MakeScriptedDialogRunner(const std::string& scriptFile,
                                                        const std::string& logFile) {
   return std::make_unique<ScriptedDialogRunner>(scriptFile, logFile);
+}
+
+std::unique_ptr<DialogRunner> MakeScriptedDialogRunnerFromEnvironment() {
+  const char* script = std::getenv("KOLVANE_TEST_UI");
+  if (!script || !*script) return nullptr;
+  const char* log = std::getenv("KOLVANE_TEST_UI_LOG");
+  return MakeScriptedDialogRunner(script, log ? log : "");
 }
 
 }  // namespace kolvane::dialogs

@@ -42,8 +42,10 @@ if [ "$scenario" = --page ]; then
     wine "$KOLVANE_DIALOG_DRIVER" $KOLVANE_DRIVER_STEPS 2>&1 | sed -u 's/\r$//' |
       tee "$work/driver.out" &
   fi
-  wine cscript //nologo "$(winpath "$here/page_calls.js")" "$@" 2>&1 | sed -u 's/\r$//' |
-    tee "$work/page.out" &
+  {
+    wine cscript //nologo "$(winpath "$here/page_calls.js")" "$@" 2>&1
+    echo "EXIT $?"
+  } | sed -u 's/\r$//' | tee "$work/page.out" &
   page=$!
   until grep -q '^WARM' "$work/page.out" 2>/dev/null || ! kill -0 "$page" 2>/dev/null; do
     sleep 0.05
@@ -52,7 +54,7 @@ if [ "$scenario" = --page ]; then
     echo "@card 0 insert"
     port=${KOLVANE_TEST_READERS##*=}
     for _ in $(seq 600); do
-      card_connected "$port" && break
+      card_connected "$port" || ! kill -0 "$page" 2>/dev/null && break
       sleep 0.05
     done
   fi
@@ -144,7 +146,8 @@ export KOLVANE_CARD_OUT=$card_out
 "$here/../stand_in/with_cards.sh" --work "$work/cards" --cards 1 --reader "Virtual PCD 00 00=@0" \
   -- "$0" --page "$swap" "$work" "$fault" "${calls[@]}" >/dev/null || true
 cat "$work/page.out"
-[ "$(tail -n 1 "$work/page.out")" = "PASS page_calls.js" ] || fail "page_calls.js did not pass"
+[ "$(tail -n 2 "$work/page.out")" = "PASS page_calls.js
+EXIT 0" ] || fail "page_calls.js did not pass"
 
 # One CALL line per call, with its code.
 mapfile -t got < <(sed -n 's/^CALL [A-Za-z]* //p' "$work/page.out")

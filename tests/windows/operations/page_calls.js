@@ -16,7 +16,13 @@ var properties = ["ErrCode", "PCode", "Issuer", "Comment", "OutAxno", "TrancNo",
 
 function hex(value) { return ("0000000" + (value >>> 0).toString(16).toUpperCase()).slice(-8); }
 
-var vorn = new ActiveXObject("Kolvane.Vorn");
+var vorn;
+try {
+  vorn = new ActiveXObject("Kolvane.Vorn");
+} catch (e) {
+  WScript.Echo("FAIL cannot create Kolvane.Vorn: " + hex(e.number) + " " + e.description);
+  WScript.Quit(1);
+}
 var warm = vorn.GenerateTAC("0001", "0002", "2:OutAcno;", confirm, "822", wrapped, true);
 WScript.Echo("WARM " + hex(warm));
 // The test puts the card in and creates the file of KOLVANE_PAGE_READY once its program is
