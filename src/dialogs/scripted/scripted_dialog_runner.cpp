@@ -1,8 +1,8 @@
 #include "dialogs/scripted/scripted_dialog_runner.h"
 
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
