@@ -8,6 +8,8 @@
 //                   ("@card 0 remove", "@card 0 insert" for the test's card driver) until the
 //                   dialog has gone
 //   prompt-cancel   Cancel in the re-insert prompt or the card notice
+//   prompt-enter    Enter in the re-insert prompt or the card notice
+//   swap            no dialog: the card is taken out and put back once
 //   message         OK in a message box
 // Lines: "DIALOG KIND LABEL" with the prompt label's text, "ACCOUNT TEXT" for each account
 // listed, "TEXT TEXT" and "CAPTION TEXT" for a message box; "PASS dialog_driver" last.
@@ -75,12 +77,22 @@ void WaitGone(HWND dialog, const std::string& kind) {
   WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kind + " to close");
 }
 
+void SwapCard() {
+  Say("@card 0 remove");
+  Sleep(kOutMs);
+  Say("@card 0 insert");
+}
+
 void Answer(const std::string& step, std::set<HWND>& seen) {
   const std::string action = step.substr(0, step.find('='));
+  if (action == "swap") {
+    SwapCard();
+    return;
+  }
   HWND dialog = NextDialog(seen);
   const std::string kind = KindOf(dialog);
   Say("DIALOG %s %s", kind.c_str(), LabelOf(dialog).c_str());
-  const std::string wanted = action.substr(0, action.find("-cancel"));
+  const std::string wanted = action.substr(0, action.find('-'));
   if (kind != wanted) Fail("step " + step + " met the " + kind + " dialog");
   if (action == "pin") {
     HWND edit = GetDlgItem(dialog, kIdPinEdit);
@@ -88,6 +100,11 @@ void Answer(const std::string& step, std::set<HWND>& seen) {
     Press(dialog, kIdOk);
   } else if (action == "pin-cancel" || action == "prompt-cancel") {
     Press(dialog, kIdCancel);
+  } else if (action == "prompt-enter") {
+    // Through the dialog's own keyboard handling: the focus rests on no button.
+    WaitUntil([&] { return Focus(GetWindowThreadProcessId(dialog, nullptr)) != nullptr; },
+              "the prompt to take the focus");
+    PressKey(GetWindowThreadProcessId(dialog, nullptr), VK_RETURN);
   } else if (action == "confirm") {
     HWND list = GetDlgItem(dialog, kIdList);
     LRESULT n = SendMessageW(list, CB_GETCOUNT, 0, 0);
@@ -100,9 +117,7 @@ void Answer(const std::string& step, std::set<HWND>& seen) {
   } else if (action == "prompt") {
     // The watcher must see the card absent and then back; the prompt closes by itself.
     while (IsWindow(dialog) && IsWindowVisible(dialog)) {
-      Say("@card 0 remove");
-      Sleep(kOutMs);
-      Say("@card 0 insert");
+      SwapCard();
       for (int waited = 0; waited < kSwapMs && IsWindow(dialog); waited += 50) Sleep(50);
     }
   } else if (action == "message") {

@@ -123,6 +123,16 @@ else
       win32="prompt-cancel"
       calls=(GenerateTAC:false) codes=(80110006)
       ;;
+    win32-notice-enter)
+      # Enter closes the notice without cancelling: the poll goes on until the card is back.
+      win32="prompt-enter swap pin=123456 confirm pin=123456"
+      calls=(GenerateTAC:false) codes=(00000000)
+      ;;
+    win32-reinsert-enter)
+      # Enter ends the prompt with OK though no card came back: SELECT then has no card.
+      win32="prompt-enter"
+      calls=(Login:true) codes=(80110007)
+      ;;
     *)
       echo "operation_test.sh: unknown scenario $scenario" >&2
       exit 2
@@ -298,6 +308,17 @@ $read_account"
     expect "message" "$(shown CAPTION) / $(shown TEXT)" "使用者注意 / 晶片金融卡密碼驗證失敗             "
     expect "card commands" "$(commands)" "$select_app
 $verify"
+    ;;
+  win32-notice-enter)
+    expect "dialogs" "$(shown DIALOG)" "prompt 為加強網路交易安全，請您重新插入晶片金融卡
+pin 請輸入晶片金融卡密碼:
+confirm 請選擇轉出帳號：
+pin 請再次輸入晶片金融卡密碼:"
+    check_results
+    ;;
+  win32-reinsert-enter)
+    expect "dialogs" "$(shown DIALOG)" "prompt 為加強網路交易安全，請重新插入晶片金融卡"
+    [ -s "$work/cards/card0.log" ] && fail "card commands were sent: $(commands)"
     ;;
   win32-notice-cancelled)
     expect "dialogs" "$(shown DIALOG)" "prompt 為加強網路交易安全，請您重新插入晶片金融卡"
