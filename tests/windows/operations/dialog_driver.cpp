@@ -15,9 +15,7 @@
 // listed, "TEXT TEXT" and "CAPTION TEXT" for a message box; "PASS dialog_driver" last.
 #include <windows.h>
 
-#include <set>
 #include <string>
-#include <vector>
 
 #include "check_support.h"
 #include "dialogs/dialog_template.h"
@@ -31,29 +29,23 @@ namespace {
 constexpr int kLabelId = 0xFFFF;
 constexpr int kSwapMs = 1500;
 constexpr int kOutMs = 300;
+constexpr int kDialogWaitMs = 60000;
 
-struct Search {
-  const std::set<HWND>* seen;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK Visit(HWND hwnd, LPARAM p) {
-  auto& s = *reinterpret_cast<Search*>(p);
-  if (IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770" && !s.seen->count(hwnd)) s.found = hwnd;
+BOOL CALLBACK Visit(HWND hwnd, LPARAM found) {
+  if (IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770") *reinterpret_cast<HWND*>(found) = hwnd;
   return TRUE;
 }
 
-// The next dialog that no step has answered yet, of whichever process.
-HWND NextDialog(std::set<HWND>& seen) {
-  Search search{&seen};
-  WaitUntil(
-      [&] {
-        EnumWindows(&Visit, reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr;
-      },
-      "the next dialog");
-  seen.insert(search.found);
-  return search.found;
+// The next dialog, of whichever process: each step waits until its own has gone. The page may
+// take a while to reach it (Wine starting, the card connecting).
+HWND NextDialog() {
+  HWND found = nullptr;
+  for (int waited = 0; !found; waited += 50) {
+    if (waited > kDialogWaitMs) Fail("waited in vain for the next dialog");
+    Sleep(50);
+    EnumWindows(&Visit, reinterpret_cast<LPARAM>(&found));
+  }
+  return found;
 }
 
 std::string LabelOf(HWND dialog) {
@@ -83,13 +75,13 @@ void SwapCard() {
   Say("@card 0 insert");
 }
 
-void Answer(const std::string& step, std::set<HWND>& seen) {
+void Answer(const std::string& step) {
   const std::string action = step.substr(0, step.find('='));
   if (action == "swap") {
     SwapCard();
     return;
   }
-  HWND dialog = NextDialog(seen);
+  HWND dialog = NextDialog();
   const std::string kind = KindOf(dialog);
   Say("DIALOG %s %s", kind.c_str(), LabelOf(dialog).c_str());
   const std::string wanted = action.substr(0, action.find('-'));
@@ -133,8 +125,7 @@ void Answer(const std::string& step, std::set<HWND>& seen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::set<HWND> seen;
-  for (int i = 1; i < argc; ++i) Answer(argv[i], seen);
+  for (int i = 1; i < argc; ++i) Answer(argv[i]);
   Say("PASS dialog_driver");
   return 0;
 }
