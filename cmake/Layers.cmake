@@ -13,9 +13,10 @@ set(KOLVANE_LAYERS
   "dialogs:base platform"
   "dialogs/scripted:dialogs base platform"
   "dialogs/qt:dialogs base platform"
+  "dialogs/win32:dialogs base platform"
   "cardholder:card dialogs base platform"
   "component:cardholder card security transaction dialogs base platform"
-  "com:component cardholder card security transaction dialogs base platform"
+  "com:component cardholder card security transaction dialogs dialogs/win32 dialogs/scripted base platform"
   "host:component cardholder card security transaction dialogs dialogs/scripted base platform"
 )
 

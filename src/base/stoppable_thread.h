@@ -41,6 +41,10 @@ class StoppableThread {
   // Leaves the thread to the process's exit: the host is about to _exit.
   void Leave();
 
+  // Bodies of the process that have not returned yet, left ones included: a module that runs
+  // them must stay loaded until none is left.
+  static int Running();
+
  private:
   struct Done {
     std::mutex mutex;

@@ -1,5 +1,6 @@
 // Kolvane.DLL's entry points. The module-wide objects are made when the DLL is loaded, the
 // PC/SC binding first, and go in the reverse order when it is unloaded.
+#include "base/stoppable_thread.h"
 #include "card/winscard_binding.h"
 #include "com/com_module.h"
 #include "com/ivorn.h"
@@ -20,7 +21,13 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-STDAPI DllCanUnloadNow() { return ComModule::Instance().LockCount() == 0 ? S_OK : S_FALSE; }
+// A thread left in a PC/SC call past its bound (a card that stopped answering) still runs this
+// module's code: the module stays until it has returned.
+STDAPI DllCanUnloadNow() {
+  return ComModule::Instance().LockCount() == 0 && kolvane::base::StoppableThread::Running() == 0
+             ? S_OK
+             : S_FALSE;
+}
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   return ComModule::Instance().GetClassObject(rclsid, riid, ppv);

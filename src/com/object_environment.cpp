@@ -2,6 +2,7 @@
 
 #include "card/winscard_binding.h"
 #include "com/com_windows.h"
+#include "com/object_dialogs.h"
 
 namespace kolvane::com {
 namespace {
@@ -25,7 +26,8 @@ ObjectEnvironment::ObjectEnvironment()
     : m_settings(ReadSettings()),
       m_codePage(ThreadCodePage(m_settings.codePage)),
       m_systemTexts(platform::MakeSystemTexts()),
-      m_component{*m_codePage, *m_systemTexts, m_settings, m_dialogs,
+      m_dialogs(MakeObjectDialogs()),
+      m_component{*m_codePage, *m_systemTexts, m_settings, *m_dialogs,
                   card::WinSCardBinding::Process()} {}
 
 }  // namespace kolvane::com

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "com/no_dialogs.h"
 #include "component/vorn.h"
+#include "dialogs/dialog_runner.h"
 #include "platform/code_page.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
@@ -25,7 +25,7 @@ class ObjectEnvironment {
   platform::Settings m_settings;
   std::unique_ptr<platform::CodePage> m_codePage;
   std::unique_ptr<platform::SystemTexts> m_systemTexts;
-  NoDialogs m_dialogs;
+  std::unique_ptr<dialogs::DialogRunner> m_dialogs;
   ComponentEnvironment m_component;
 };
 

@@ -169,6 +169,16 @@ HRESULT VornObject::Operation(long* plReturn,
                               const std::function<kolvane::HRESULT(int32_t*)>& run) {
   return Member([&]() -> HRESULT {
     if (plReturn == nullptr) return E_POINTER;
+    // The dialogs' modal loops dispatch the page's thread's messages, so the page's script can
+    // run (a timer, an event) while an operation waits for the cardholder. An operation it
+    // starts then is refused: the session, the handles and the dialogs belong to the one
+    // running.
+    if (m_operationRunning) return RPC_E_CALL_REJECTED;
+    m_operationRunning = true;
+    struct Ended {
+      bool& running;
+      ~Ended() { running = false; }
+    } ended{m_operationRunning};
     // Where an operation reports by its HRESULT alone, the page's value stays as it was.
     int32_t result = static_cast<int32_t>(*plReturn);
     HRESULT hr = run(&result);

@@ -114,6 +114,7 @@ class VornObject final : public IVorn, public IObjectSafety, public IObjectWithS
   ObjectEnvironment m_env;
   CVorn m_vorn;
   ScriptingSafety m_safety;
+  bool m_operationRunning = false;  // a card operation is on the page's thread's stack
   ComPtr<IUnknown> m_site;
   ComPtr<ITypeInfo> m_typeInfo;
 };

@@ -62,6 +62,20 @@ constexpr DialogTemplate kCardPrompt{255, 218, 73, kMingLiU, 9, kDialogFrame, kC
 
 }  // namespace
 
+std::string_view ControlClassName(ControlClass cls) {
+  switch (cls) {
+    case Button:
+      return "Button";
+    case Edit:
+      return "Edit";
+    case Static:
+      return "Static";
+    case ComboBox:
+      return "ComboBox";
+  }
+  return "Static";
+}
+
 const ControlTemplate* DialogTemplate::Find(int controlId) const {
   for (const auto& c : controls) {
     if (c.id == controlId) return &c;

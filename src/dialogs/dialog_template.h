@@ -36,6 +36,8 @@ inline constexpr int kIdZeroKey = 1011;
 inline constexpr int kIdPlaceholder = -1;
 
 enum class ControlClass { Button, Edit, Static, ComboBox };
+// The Win32 window class of a control: "Button", "Edit", "Static" or "ComboBox".
+std::string_view ControlClassName(ControlClass cls);
 
 // One control; geometry in dialog units of the template's font.
 struct ControlTemplate {

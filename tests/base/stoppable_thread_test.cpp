@@ -92,6 +92,7 @@ TEST(StoppableThread, JoinWaitsForABodyThatEndsByItselfWithoutAskingIt) {
 TEST(StoppableThread, ABodyStuckPastTheBoundIsLeftAndEndsByItself) {
   auto gate = std::make_shared<Gate>();
   auto seen = std::make_shared<Seen>();
+  const int before = StoppableThread::Running();
   {
     StoppableThread thread([gate, seen](std::stop_token stop) {
       gate->Wait();
@@ -103,10 +104,13 @@ TEST(StoppableThread, ABodyStuckPastTheBoundIsLeftAndEndsByItself) {
     EXPECT_FALSE(seen->ended);
   }  // its owner goes, without waiting
   EXPECT_FALSE(seen->ended);
+  EXPECT_EQ(StoppableThread::Running(), before + 1) << "a left body still counts";
   gate->Open();
-  for (int i = 0; i < 500 && !seen->ended; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 500 && StoppableThread::Running() != before; ++i)
+    std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(seen->ended);
   EXPECT_TRUE(seen->stopRequested) << "the request stays with the body";
+  EXPECT_EQ(StoppableThread::Running(), before) << "until it has returned";
 }
 
 }  // namespace

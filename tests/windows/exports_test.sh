@@ -18,7 +18,8 @@ if [ "$exports" != "$want" ]; then
 fi
 grep -q 'Ordinal Base 1' <<<"$dump" || { echo "FAIL: ordinal base is not 1" >&2; exit 1; }
 imports=$(grep 'DLL Name:' <<<"$dump" | awk '{ print tolower($3) }' | sort)
-allowed='advapi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll rpcrt4.dll user32.dll'
+allowed='advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll'
+allowed+=' rpcrt4.dll user32.dll'
 for name in $imports; do
   case " $allowed " in
     *" $name "*) ;;

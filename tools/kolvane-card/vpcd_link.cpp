@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "vpcd_frame.h"
+
 namespace kolvane::tools {
 
 std::optional<VpcdLink> VpcdLink::Connect(uint16_t port) {
@@ -47,22 +49,18 @@ bool VpcdLink::ReadExactly(uint8_t* p, size_t n) {
 }
 
 bool VpcdLink::Receive(Bytes& payload) {
-  uint8_t header[2];
+  uint8_t header[kFrameHeaderSize];
   if (!ReadExactly(header, sizeof header)) return false;
-  payload.assign(static_cast<size_t>(header[0] << 8 | header[1]), 0);
+  payload.assign(FramedLength(header), 0);
   return payload.empty() || ReadExactly(payload.data(), payload.size());
 }
 
 bool VpcdLink::Send(const Bytes& payload) {
-  if (payload.size() > 0xFFFF) return false;
-  Bytes message;
-  message.reserve(payload.size() + 2);
-  message.push_back(static_cast<uint8_t>(payload.size() >> 8));
-  message.push_back(static_cast<uint8_t>(payload.size()));
-  message.insert(message.end(), payload.begin(), payload.end());
+  std::optional<Bytes> message = Frame(payload);
+  if (!message) return false;
   size_t sent = 0;
-  while (sent < message.size()) {
-    ssize_t n = ::send(m_fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+  while (sent < message->size()) {
+    ssize_t n = ::send(m_fd, message->data() + sent, message->size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     sent += static_cast<size_t>(n);

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -255,6 +256,13 @@ class ScriptedDialogRunner : public DialogRunner {
 std::unique_ptr<DialogRunner> MakeScriptedDialogRunner(const std::string& scriptFile,
                                                        const std::string& logFile) {
   return std::make_unique<ScriptedDialogRunner>(scriptFile, logFile);
+}
+
+std::unique_ptr<DialogRunner> MakeScriptedDialogRunnerFromEnvironment() {
+  const char* script = std::getenv("KOLVANE_TEST_UI");
+  if (!script || !*script) return nullptr;
+  const char* log = std::getenv("KOLVANE_TEST_UI_LOG");
+  return MakeScriptedDialogRunner(script, log ? log : "");
 }
 
 }  // namespace kolvane::dialogs

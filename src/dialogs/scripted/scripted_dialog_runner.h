@@ -12,4 +12,8 @@ namespace kolvane::dialogs {
 std::unique_ptr<DialogRunner> MakeScriptedDialogRunner(const std::string& scriptFile,
                                                        const std::string& logFile);
 
+// The scripted runner of the files that KOLVANE_TEST_UI (the script) and KOLVANE_TEST_UI_LOG
+// (the log) name; none when KOLVANE_TEST_UI is unset or empty.
+std::unique_ptr<DialogRunner> MakeScriptedDialogRunnerFromEnvironment();
+
 }  // namespace kolvane::dialogs

@@ -1,0 +1,99 @@
+#include "dialogs/win32/dialog_frame.h"
+
+#include "dialogs/win32/background.h"
+
+namespace kolvane::dialogs::win32 {
+namespace {
+
+constexpr int kLabelId = 0xFFFF;
+
+// Without an owner the dialog would open at the screen's corner; it opens in the middle of the
+// work area, as a centred platform dialog does.
+void Centre(HWND hwnd) {
+  RECT area, r;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  GetWindowRect(hwnd, &r);
+  const int x = area.left + (area.right - area.left - (r.right - r.left)) / 2;
+  const int y = area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2;
+  SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+INT_PTR DialogFrame::Run(const std::function<void(HWND)>& opened) {
+  m_opened = &opened;
+  INT_PTR result = DialogBoxParamW(m_module, MAKEINTRESOURCEW(m_templateId), nullptr,
+                                   &DialogFrame::Proc, reinterpret_cast<LPARAM>(this));
+  m_opened = nullptr;
+  m_hwnd = nullptr;
+  return result == IDOK ? IDOK : IDCANCEL;
+}
+
+void DialogFrame::AddLabel(const PromptLabel& label) {
+  if (m_lblPrompt.Create(label.text, label.style, label.rect, m_hwnd, kLabelId)) {
+    m_lblPrompt.SetColor(label.color);
+  }
+}
+
+INT_PTR CALLBACK DialogFrame::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<DialogFrame*>(lParam);
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    self->m_hwnd = hwnd;
+  }
+  auto* self = reinterpret_cast<DialogFrame*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  return self ? self->Handle(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR DialogFrame::Result(LRESULT result) {
+  SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, result);
+  return TRUE;
+}
+
+int DialogFrame::FocusedOwnerDrawnButton() const {
+  HWND focus = GetFocus();
+  if (!focus || GetParent(focus) != m_hwnd) return 0;
+  wchar_t cls[16];
+  if (!GetClassNameW(focus, cls, 16) || lstrcmpiW(cls, L"Button") != 0) return 0;
+  if ((GetWindowLongPtrW(focus, GWL_STYLE) & BS_TYPEMASK) != BS_OWNERDRAW) return 0;
+  return GetDlgCtrlID(focus);
+}
+
+INT_PTR DialogFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      m_brBackground = LoadBackgroundBrush(m_module);
+      bool defaultFocus = OnInit();
+      Centre(m_hwnd);
+      SetWindowPos(m_hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      if (m_opened && *m_opened) (*m_opened)(m_hwnd);
+      return defaultFocus ? TRUE : FALSE;
+    }
+    case WM_ERASEBKGND:
+      EraseBackground(reinterpret_cast<HDC>(wParam), m_brBackground.get());
+      return Result(1);
+    case WM_SHOWWINDOW:
+      if (wParam) OnShown();
+      return FALSE;
+    case DM_GETDEFID:
+      if (int id = FocusedOwnerDrawnButton()) return Result(MAKELONG(id, DC_HASDEFID));
+      return FALSE;
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item.CtlType != ODT_BUTTON) return FALSE;
+      OnDrawItem(item);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (OnCommand(id, HIWORD(wParam))) return TRUE;
+      if (id == IDOK) Ok();
+      if (id == IDCANCEL) Cancel();
+      return TRUE;
+    }
+    default:
+      return OnMessage(message, wParam, lParam) ? TRUE : FALSE;
+  }
+}
+
+}  // namespace kolvane::dialogs::win32
