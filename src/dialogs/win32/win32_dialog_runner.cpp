@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "dialogs/dialog_template.h"
+#include "dialogs/win32/account_confirm_view.h"
 #include "dialogs/win32/card_prompt_view.h"
 #include "dialogs/win32/choice_view.h"
 #include "dialogs/win32/message_box.h"
@@ -63,9 +64,7 @@ class Win32DialogRunner : public DialogRunner {
   std::optional<size_t> ConfirmTransaction(const ConfirmRequest& request) override {
     std::unique_lock ask = Ask();
     if (m_cancelled) return std::nullopt;
-    // No HTML view here: the page area stays empty and the dialog still lets the user choose.
-    ChoiceView view(m_resources, AccountConfirmTemplate().id, ChoiceList::InOrder(request.accounts),
-                    [color = request.color](BaseUnits) { return AccountPromptLabel(color); });
+    AccountConfirmView view(m_resources, request);
     return Run(view) == IDOK ? view.Chosen() : std::nullopt;
   }
 

@@ -277,6 +277,69 @@ int Account() {
   return 0;
 }
 
+// The system's browser control in the dialog's page area, if it came up.
+HWND PageView(HWND dialog) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) == "Shell Embedding") return child;
+  }
+  return nullptr;
+}
+
+// With an OLE apartment on the asking thread, as a browser's page thread has, the dialog tries
+// the system's browser control for its page. Where the control comes up it lies over the page
+// area; where it does not, the area stays empty. Either way the dialog answers OK and Cancel.
+int AccountPage() {
+  Expect(SUCCEEDED(OleInitialize(nullptr)), "an OLE apartment on the asking thread");
+  auto runner = Runner();
+  ConfirmRequest request{{"2222", "1111"},
+                         "<TABLE><TR><TD width=100>轉帳金額</TD><TD>1,000.00</TD></TR></TABLE>"
+                         "<script>window.location='about:x'</script>",
+                         0x00FF0000};
+  auto chosen = WithDriver(
+      [](DWORD thread) {
+        HWND dialog = WaitForDialog(thread);
+        CheckFrame(dialog, AccountConfirmTemplate(), std::string(kAccountPrompt));
+        HWND view = PageView(dialog);
+        // A document window inside the view once the blank page has loaded; the view hidden
+        // when it cannot.
+        auto document = [view] {
+          return FindWindowExW(FindWindowExW(view, nullptr, L"Shell DocObject View", nullptr),
+                               nullptr, L"Internet Explorer_Server", nullptr);
+        };
+        if (view) {
+          WaitUntil([&] { return !IsWindowVisible(view) || document(); },
+                    "the blank page loaded or given up");
+        }
+        if (view && IsWindowVisible(view)) {
+          Say("the page is shown by the system's browser control");
+          RECT area, shown, both;
+          GetWindowRect(GetDlgItem(dialog, kIdPageArea), &area);
+          GetWindowRect(view, &shown);
+          Expect(IntersectRect(&both, &area, &shown) && EqualRect(&both, &shown),
+                 "the view lies within the page area");
+        } else {
+          Say("the page area stays empty: %s", view ? "the browser control has no HTML engine"
+                                                    : "no browser control on this system");
+        }
+        Click(dialog, IDOK);
+      },
+      [&] { return runner->ConfirmTransaction(request); });
+  Expect(chosen == 0u, "OK confirms with the account selected");
+  chosen = WithDriver(
+      [](DWORD thread) {
+        WaitForDialog(thread);
+        PressKey(thread, VK_ESCAPE);
+      },
+      [&] { return runner->ConfirmTransaction(request); });
+  Expect(!chosen, "Escape refuses");
+  chosen = WithDriver([](DWORD thread) { Click(WaitForDialog(thread), IDCANCEL); },
+                      [&] { return runner->ConfirmTransaction(request); });
+  Expect(!chosen, "Cancel refuses");
+  runner.reset();
+  OleUninitialize();
+  return 0;
+}
+
 int Prompt() {
   auto runner = Runner();
   PromptControl control;
@@ -596,12 +659,14 @@ int main(int argc, char** argv) {
   if (scenario == "reader") return Reader();
   if (scenario == "pin") return Pin();
   if (scenario == "account") return Account();
+  if (scenario == "account-page") return AccountPage();
   if (scenario == "prompt") return Prompt();
   if (scenario == "message") return Message();
   if (scenario == "cancel-all") return CancelAll();
   if (scenario == "screenshots" && argc == 3) return Screenshots(argv[2]);
-  std::fprintf(stderr,
-               "usage: dialog_check "
-               "templates|reader|pin|account|prompt|message|cancel-all|screenshots DIR\n");
+  std::fprintf(
+      stderr,
+      "usage: dialog_check "
+      "templates|reader|pin|account|account-page|prompt|message|cancel-all|screenshots DIR\n");
   return 2;
 }

@@ -1,0 +1,345 @@
+#include "dialogs/win32/html_view.h"
+
+#include <exdisp.h>
+#include <exdispid.h>
+#include <mshtmdid.h>
+#include <mshtmhst.h>
+#include <mshtml.h>
+#include <ole2.h>
+
+#include "dialogs/win32/wide_text.h"
+
+namespace kolvane::dialogs::win32 {
+namespace {
+
+// A COM reference released when it goes.
+template <typename T>
+class Ref {
+ public:
+  Ref() = default;
+  ~Ref() { Reset(); }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  void Reset() {
+    if (m_p) m_p->Release();
+    m_p = nullptr;
+  }
+  T** Out() {
+    Reset();
+    return &m_p;
+  }
+  void** OutVoid() { return reinterpret_cast<void**>(Out()); }
+  T* operator->() const { return m_p; }
+  T* get() const { return m_p; }
+  explicit operator bool() const { return m_p != nullptr; }
+
+ private:
+  T* m_p = nullptr;
+};
+
+// A string the control reads, freed when it goes.
+class Bstr {
+ public:
+  explicit Bstr(const std::wstring& text)
+      : m_s(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  ~Bstr() { SysFreeString(m_s); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  BSTR get() const { return m_s; }
+
+ private:
+  BSTR m_s;
+};
+
+// What the page may do: show itself, nothing else.
+constexpr LONG kDownloadControl = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
+                                  DLCTL_NO_DLACTIVEXCTLS | DLCTL_NO_FRAMEDOWNLOAD |
+                                  DLCTL_NO_BEHAVIORS | DLCTL_NO_CLIENTPULL | DLCTL_SILENT;
+
+}  // namespace
+
+// The container the control lives in: its client site, in-place site and frame, its host for
+// the document's looks, and the sink of its events, in one object on the dialog's thread.
+class HtmlView::Host final : public IOleClientSite,
+                             public IOleInPlaceSite,
+                             public IOleInPlaceFrame,
+                             public IDocHostUIHandler,
+                             public IDispatch {
+ public:
+  Host(HWND dialog, const RECT& area, std::wstring body)
+      : m_dialog(dialog), m_area(area), m_body(std::move(body)) {}
+
+  bool Start() {
+    if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                m_object.OutVoid())))
+      return false;
+    if (FAILED(m_object->SetClientSite(static_cast<IOleClientSite*>(this)))) return false;
+    if (FAILED(m_object->QueryInterface(IID_IWebBrowser2, m_browser.OutVoid()))) return false;
+    Ref<IConnectionPointContainer> points;
+    if (FAILED(m_browser->QueryInterface(IID_IConnectionPointContainer, points.OutVoid())) ||
+        FAILED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, m_events.Out())) ||
+        FAILED(m_events->Advise(static_cast<IDispatch*>(this), &m_cookie)))
+      return false;
+    if (FAILED(m_object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr,
+                                static_cast<IOleClientSite*>(this), 0, m_dialog, &m_area)) ||
+        !m_active)
+      return false;
+    m_browser->put_Silent(VARIANT_TRUE);
+    Bstr blank(L"about:blank");
+    return SUCCEEDED(m_browser->Navigate(blank.get(), nullptr, nullptr, nullptr, nullptr));
+  }
+
+  // The blank document could not be made, after Start.
+  bool Failed() const { return m_failed; }
+
+  // Undoes whatever Start got to, in reverse.
+  void Stop() {
+    if (m_events) {
+      if (m_cookie) m_events->Unadvise(m_cookie);
+      m_events.Reset();
+    }
+    m_browser.Reset();
+    if (m_object) {
+      m_object->Close(OLECLOSE_NOSAVE);
+      m_object->SetClientSite(nullptr);
+      m_object.Reset();
+    }
+  }
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IOleClientSite)
+      *out = static_cast<IOleClientSite*>(this);
+    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite)
+      *out = static_cast<IOleInPlaceSite*>(this);
+    else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame)
+      *out = static_cast<IOleInPlaceFrame*>(this);
+    else if (iid == IID_IDocHostUIHandler)
+      *out = static_cast<IDocHostUIHandler*>(this);
+    else if (iid == IID_IDispatch || iid == DIID_DWebBrowserEvents2)
+      *out = static_cast<IDispatch*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  // IOleClientSite
+  STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
+  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker** out) override {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetContainer(IOleContainer** out) override {
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP ShowObject() override { return S_OK; }
+  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
+  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
+
+  // IOleWindow, for the in-place site and the frame alike
+  STDMETHODIMP GetWindow(HWND* out) override {
+    if (!out) return E_POINTER;
+    *out = m_dialog;
+    return S_OK;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+  // IOleInPlaceSite
+  STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnInPlaceActivate() override {
+    m_active = true;
+    return S_OK;
+  }
+  STDMETHODIMP OnUIActivate() override { return S_OK; }
+  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, RECT* pos,
+                                RECT* clip, OLEINPLACEFRAMEINFO* info) override {
+    if (!frame || !doc || !pos || !clip || !info) return E_POINTER;
+    AddRef();
+    *frame = static_cast<IOleInPlaceFrame*>(this);
+    *doc = nullptr;
+    *pos = m_area;
+    *clip = m_area;
+    info->fMDIApp = FALSE;
+    info->hwndFrame = m_dialog;
+    info->haccel = nullptr;
+    info->cAccelEntries = 0;
+    return S_OK;
+  }
+  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
+  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnInPlaceDeactivate() override {
+    m_active = false;
+    return S_OK;
+  }
+  STDMETHODIMP DiscardUndoState() override { return E_NOTIMPL; }
+  STDMETHODIMP DeactivateAndUndo() override { return E_NOTIMPL; }
+  // The page area does not move.
+  STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
+
+  // IOleInPlaceUIWindow and IOleInPlaceFrame: no menus, tools or status line to share.
+  STDMETHODIMP GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
+  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
+  STDMETHODIMP RemoveMenus(HMENU) override { return E_NOTIMPL; }
+  STDMETHODIMP SetStatusText(LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+  STDMETHODIMP TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
+
+  // IDocHostUIHandler: a plain part of the dialog, no menu, border or scroll bar of its own.
+  STDMETHODIMP ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override { return S_OK; }
+  STDMETHODIMP GetHostInfo(DOCHOSTUIINFO* info) override {
+    if (!info || info->cbSize < sizeof(DOCHOSTUIINFO)) return E_INVALIDARG;
+    info->dwFlags = DOCHOSTUIFLAG_DIALOG | DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO |
+                    DOCHOSTUIFLAG_DISABLE_HELP_MENU | DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE;
+    info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
+    return S_OK;
+  }
+  STDMETHODIMP ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                      IOleInPlaceUIWindow*) override {
+    return S_OK;
+  }
+  STDMETHODIMP HideUI() override { return S_OK; }
+  STDMETHODIMP UpdateUI() override { return S_OK; }
+  STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  STDMETHODIMP TranslateAccelerator(LPMSG, const GUID*, DWORD) override { return S_FALSE; }
+  STDMETHODIMP GetOptionKeyPath(LPOLESTR* out, DWORD) override {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetDropTarget(IDropTarget*, IDropTarget** out) override {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetExternal(IDispatch** out) override {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP TranslateUrl(DWORD, LPWSTR, LPWSTR* out) override {
+    if (out) *out = nullptr;
+    return S_FALSE;
+  }
+  STDMETHODIMP FilterDataObject(IDataObject*, IDataObject** out) override {
+    if (out) *out = nullptr;
+    return S_FALSE;
+  }
+
+  // IDispatch: the site's ambient download control, and the browser's events.
+  STDMETHODIMP GetTypeInfoCount(UINT* n) override {
+    if (n) *n = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO*, UINT*) override {
+    switch (id) {
+      case DISPID_AMBIENT_DLCONTROL:
+        if (!result) return E_POINTER;
+        VariantInit(result);
+        result->vt = VT_I4;
+        result->lVal = kDownloadControl;
+        return S_OK;
+      case DISPID_BEFORENAVIGATE2:
+        // The blank page is the one load; whatever the page would open instead stays closed.
+        if (m_loading) return Refuse(params, 0);
+        m_loading = true;
+        return S_OK;
+      case DISPID_NEWWINDOW2:
+        return Refuse(params, 0);
+      case DISPID_NEWWINDOW3:
+        return Refuse(params, 3);
+      case DISPID_DOCUMENTCOMPLETE:
+        FillBody();
+        return S_OK;
+      case DISPID_NAVIGATEERROR:
+        // No blank document on this system (an HTML engine missing): the area shows nothing,
+        // as without the control, rather than an error page.
+        Hide();
+        return Refuse(params, 0);
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  }
+
+ private:
+  // The event's Cancel argument, `index` from the last, becomes true.
+  static HRESULT Refuse(DISPPARAMS* params, UINT index) {
+    if (!params || params->cArgs <= index) return E_INVALIDARG;
+    VARIANT& cancel = params->rgvarg[index];
+    if (cancel.vt != (VT_BYREF | VT_BOOL) || !cancel.pboolVal) return E_INVALIDARG;
+    *cancel.pboolVal = VARIANT_TRUE;
+    return S_OK;
+  }
+
+  void Hide() {
+    m_failed = true;
+    Ref<IOleWindow> window;
+    HWND hwnd = nullptr;
+    if (m_object && SUCCEEDED(m_object->QueryInterface(IID_IOleWindow, window.OutVoid())) &&
+        SUCCEEDED(window->GetWindow(&hwnd)) && hwnd)
+      ShowWindow(hwnd, SW_HIDE);
+  }
+
+  // No document or no body: the blank page stays as it is.
+  void FillBody() {
+    if (!m_browser) return;
+    Ref<IDispatch> document;
+    Ref<IHTMLDocument2> html;
+    Ref<IHTMLElement> body;
+    if (FAILED(m_browser->get_Document(document.Out())) || !document ||
+        FAILED(document->QueryInterface(IID_IHTMLDocument2, html.OutVoid())) ||
+        FAILED(html->get_body(body.Out())) || !body)
+      return;
+    Bstr text(m_body);
+    body->put_innerHTML(text.get());
+  }
+
+  ULONG m_refs = 1;
+  HWND m_dialog;
+  RECT m_area;
+  std::wstring m_body;
+  Ref<IOleObject> m_object;
+  Ref<IWebBrowser2> m_browser;
+  Ref<IConnectionPoint> m_events;
+  DWORD m_cookie = 0;
+  bool m_active = false;
+  bool m_loading = false;
+  bool m_failed = false;
+};
+
+bool HtmlView::Create(HWND dialog, const RECT& area, const std::string& page) {
+  Close();
+  m_host = new Host(dialog, area, Wide(page));
+  if (m_host->Start()) return true;
+  Close();
+  return false;
+}
+
+bool HtmlView::Shown() const { return m_host && !m_host->Failed(); }
+
+void HtmlView::Close() {
+  if (!m_host) return;
+  m_host->Stop();
+  m_host->Release();
+  m_host = nullptr;
+}
+
+}  // namespace kolvane::dialogs::win32
