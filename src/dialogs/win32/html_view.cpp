@@ -84,6 +84,9 @@ class HtmlView::Host final : public IOleClientSite,
                                 static_cast<IOleClientSite*>(this), 0, m_dialog, &m_area)) ||
         !m_active)
       return false;
+    // The page is there to be read: keys and clicks stay with the dialog's list and buttons,
+    // and nothing in the page can be followed or selected.
+    if (HWND hwnd = ViewWindow()) EnableWindow(hwnd, FALSE);
     m_browser->put_Silent(VARIANT_TRUE);
     Bstr blank(L"about:blank");
     return SUCCEEDED(m_browser->Navigate(blank.get(), nullptr, nullptr, nullptr, nullptr));
@@ -289,13 +292,19 @@ class HtmlView::Host final : public IOleClientSite,
     return S_OK;
   }
 
-  void Hide() {
-    m_failed = true;
+  // The control's own window in the dialog, once it is in place.
+  HWND ViewWindow() const {
     Ref<IOleWindow> window;
     HWND hwnd = nullptr;
-    if (m_object && SUCCEEDED(m_object->QueryInterface(IID_IOleWindow, window.OutVoid())) &&
-        SUCCEEDED(window->GetWindow(&hwnd)) && hwnd)
-      ShowWindow(hwnd, SW_HIDE);
+    if (!m_object || FAILED(m_object->QueryInterface(IID_IOleWindow, window.OutVoid())) ||
+        FAILED(window->GetWindow(&hwnd)))
+      return nullptr;
+    return hwnd;
+  }
+
+  void Hide() {
+    m_failed = true;
+    if (HWND hwnd = ViewWindow()) ShowWindow(hwnd, SW_HIDE);
   }
 
   // No document or no body: the blank page stays as it is.

@@ -307,6 +307,7 @@ int AccountPage() {
                                nullptr, L"Internet Explorer_Server", nullptr);
         };
         if (view) {
+          Expect(!IsWindowEnabled(view), "the view takes no keys or clicks");
           WaitUntil([&] { return !IsWindowVisible(view) || document(); },
                     "the blank page loaded or given up");
         }
@@ -325,6 +326,14 @@ int AccountPage() {
       },
       [&] { return runner->ConfirmTransaction(request); });
   Expect(chosen == 0u, "OK confirms with the account selected");
+  chosen = WithDriver(
+      [](DWORD thread) {
+        HWND list = GetDlgItem(WaitForDialog(thread), kIdList);
+        WaitUntil([&] { return Focus(thread) == list; }, "the focus on the list");
+        PressKey(thread, VK_RETURN);
+      },
+      [&] { return runner->ConfirmTransaction(request); });
+  Expect(chosen == 0u, "Enter on the list confirms: the keys stay with the dialog");
   chosen = WithDriver(
       [](DWORD thread) {
         WaitForDialog(thread);
