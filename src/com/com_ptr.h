@@ -1,39 +1,7 @@
 #pragma once
 #include "com/com_windows.h"
+#include "platform/windows/com_ptr.h"
 
 namespace kolvane::com {
-
-// An interface reference, released when it goes.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() { Reset(); }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-
-  T* Get() const { return m_ptr; }
-  T* operator->() const { return m_ptr; }
-  explicit operator bool() const { return m_ptr != nullptr; }
-  // For an out parameter: releases what is held first.
-  T** Out() {
-    Reset();
-    return &m_ptr;
-  }
-  void** OutVoid() { return reinterpret_cast<void**>(Out()); }
-  void Reset() {
-    if (m_ptr) m_ptr->Release();
-    m_ptr = nullptr;
-  }
-  // Holds `ptr`, adding a reference.
-  void Assign(T* ptr) {
-    if (ptr) ptr->AddRef();
-    Reset();
-    m_ptr = ptr;
-  }
-
- private:
-  T* m_ptr = nullptr;
-};
-
+using platform::windows::ComPtr;
 }  // namespace kolvane::com

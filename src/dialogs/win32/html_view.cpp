@@ -8,34 +8,12 @@
 #include <ole2.h>
 
 #include "dialogs/win32/wide_text.h"
+#include "platform/windows/com_ptr.h"
 
 namespace kolvane::dialogs::win32 {
 namespace {
 
-// A COM reference released when it goes.
-template <typename T>
-class Ref {
- public:
-  Ref() = default;
-  ~Ref() { Reset(); }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  void Reset() {
-    if (m_p) m_p->Release();
-    m_p = nullptr;
-  }
-  T** Out() {
-    Reset();
-    return &m_p;
-  }
-  void** OutVoid() { return reinterpret_cast<void**>(Out()); }
-  T* operator->() const { return m_p; }
-  T* get() const { return m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
-
- private:
-  T* m_p = nullptr;
-};
+using platform::windows::ComPtr;
 
 // A string the control reads, freed when it goes.
 class Bstr {
@@ -75,7 +53,7 @@ class HtmlView::Host final : public IOleClientSite,
       return false;
     if (FAILED(m_object->SetClientSite(static_cast<IOleClientSite*>(this)))) return false;
     if (FAILED(m_object->QueryInterface(IID_IWebBrowser2, m_browser.OutVoid()))) return false;
-    Ref<IConnectionPointContainer> points;
+    ComPtr<IConnectionPointContainer> points;
     if (FAILED(m_browser->QueryInterface(IID_IConnectionPointContainer, points.OutVoid())) ||
         FAILED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, m_events.Out())) ||
         FAILED(m_events->Advise(static_cast<IDispatch*>(this), &m_cookie)))
@@ -294,7 +272,7 @@ class HtmlView::Host final : public IOleClientSite,
 
   // The control's own window in the dialog, once it is in place.
   HWND ViewWindow() const {
-    Ref<IOleWindow> window;
+    ComPtr<IOleWindow> window;
     HWND hwnd = nullptr;
     if (!m_object || FAILED(m_object->QueryInterface(IID_IOleWindow, window.OutVoid())) ||
         FAILED(window->GetWindow(&hwnd)))
@@ -310,9 +288,9 @@ class HtmlView::Host final : public IOleClientSite,
   // No document or no body: the blank page stays as it is.
   void FillBody() {
     if (!m_browser) return;
-    Ref<IDispatch> document;
-    Ref<IHTMLDocument2> html;
-    Ref<IHTMLElement> body;
+    ComPtr<IDispatch> document;
+    ComPtr<IHTMLDocument2> html;
+    ComPtr<IHTMLElement> body;
     if (FAILED(m_browser->get_Document(document.Out())) || !document ||
         FAILED(document->QueryInterface(IID_IHTMLDocument2, html.OutVoid())) ||
         FAILED(html->get_body(body.Out())) || !body)
@@ -325,9 +303,9 @@ class HtmlView::Host final : public IOleClientSite,
   HWND m_dialog;
   RECT m_area;
   std::wstring m_body;
-  Ref<IOleObject> m_object;
-  Ref<IWebBrowser2> m_browser;
-  Ref<IConnectionPoint> m_events;
+  ComPtr<IOleObject> m_object;
+  ComPtr<IWebBrowser2> m_browser;
+  ComPtr<IConnectionPoint> m_events;
   DWORD m_cookie = 0;
   bool m_active = false;
   bool m_loading = false;
