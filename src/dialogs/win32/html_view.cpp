@@ -66,7 +66,7 @@ class HtmlView::Host final : public IOleClientSite,
     // and nothing in the page can be followed or selected.
     if (HWND hwnd = ViewWindow()) EnableWindow(hwnd, FALSE);
     m_browser->put_Silent(VARIANT_TRUE);
-    Bstr blank(L"about:blank");
+    Bstr blank(L"About:Blank");
     return SUCCEEDED(m_browser->Navigate(blank.get(), nullptr, nullptr, nullptr, nullptr));
   }
 
