@@ -49,10 +49,13 @@ TEST_P(PlatformCase, GivesTheSameCodeCommandsAndDialogsAsUnderWine) {
   auto dialogs = DialogLog();
   if (c.contains("prompt")) {
     const json& want = c["prompt"];
-    ASSERT_FALSE(dialogs.empty());
-    EXPECT_EQ(dialogs[0]["dialog"], want["dialog"]);
-    EXPECT_EQ(dialogs[0]["prompt"], want["text"]);
-    EXPECT_EQ(dialogs[0]["result"], want["result"]);
+    // The notice runs on a thread of its own and logs when it ends, which may come after the
+    // PIN dialog that follows it: find it by its kind, not by its place.
+    auto prompt = std::find_if(dialogs.begin(), dialogs.end(),
+                               [&](const json& d) { return d["dialog"] == want["dialog"]; });
+    ASSERT_NE(prompt, dialogs.end()) << "no " << want["dialog"] << " dialog";
+    EXPECT_EQ((*prompt)["prompt"], want["text"]);
+    EXPECT_EQ((*prompt)["result"], want["result"]);
   }
   if (c.contains("message")) {
     const json& want = c["message"];

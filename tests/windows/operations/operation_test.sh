@@ -254,7 +254,10 @@ esac
 if [ -n "$row" ]; then
   expect "card commands" "$(cat "$work/cards/card0.log" 2>/dev/null | wc -l)" "$(jq .commands <<<"$row")"
   if [ "$(jq 'has("prompt")' <<<"$row")" = true ]; then
-    expect "card prompt" "$(head -n 1 "$work/dialogs.log" | jq -r '[.dialog, .prompt, .result] | join(" ")')" \
+    # The notice logs from its own thread when it ends, maybe after the PIN dialog that follows
+    # it: the first line of the prompt's kind, not the first line.
+    kind=$(jq -r .prompt.dialog <<<"$row")
+    expect "card prompt" "$(jq -r --arg kind "$kind" 'select(.dialog == $kind) | [.dialog, .prompt, .result] | join(" ")' "$work/dialogs.log" | head -n 1)" \
       "$(jq -r '.prompt | [.dialog, .text, .result] | join(" ")' <<<"$row")"
   fi
   if [ "$(jq 'has("message")' <<<"$row")" = true ]; then
