@@ -44,7 +44,9 @@ std::optional<int32_t> ToLong(const json& v) {
     return static_cast<int32_t>(static_cast<uint32_t>(i));
   }
   if (v.is_number_float()) {
+    // Range first: converting a double outside int64's range (or NaN) is undefined.
     double d = v.get<double>();
+    if (!(d >= INT32_MIN && d <= 0xFFFFFFFFp0)) return std::nullopt;
     if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
     return ToLong(json(static_cast<int64_t>(d)));
   }

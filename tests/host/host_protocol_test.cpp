@@ -205,6 +205,12 @@ TEST_F(HostProtocol, EveryBadRequestGetsItsErrorAndTheHostGoesOn) {
       {.raw = frame("{\"id\":15,\"object\":" + obj + ",\"call\":\"ErrCode\",\"args\":{}}"),
        .expectedId = 15,
        .code = "bad-arguments"},
+      // A number far beyond any long, written as a float (the sanitized suite sees an unchecked
+      // conversion of it).
+      {.raw = frame("{\"id\":16,\"object\":" + obj +
+                    ",\"call\":\"GetErrMsg\",\"args\":[4.29456e+20]}"),
+       .expectedId = 16,
+       .code = "bad-arguments"},
   };
   for (const auto& c : cases) {
     host->SendRaw(c.raw);
