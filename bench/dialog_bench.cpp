@@ -14,6 +14,7 @@
 #include "card_bed.h"
 #include "child.h"
 #include "paint_watch.h"
+#include "support/xvfb.h"
 #include "table.h"
 
 extern char** environ;
@@ -82,7 +83,8 @@ void TimeDialogs(PaintWatch& watch, const std::string& display, Child& child,
 }  // namespace
 
 void BenchDialogs(const Plan& plan, const BenchFolder& folder) {
-  Xvfb xvfb;
+  test::Xvfb xvfb;
+  if (xvfb.Display().empty()) throw std::runtime_error("no X server: " + xvfb.Unavailable());
   PaintWatch watch(xvfb.Display());
   CardBed::Shared();  // the card the operation reads
   // One reader, so that the first dialog is the PIN entry after the wait before the connect.

@@ -1,10 +1,6 @@
 #include "paint_watch.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <stdexcept>
 
@@ -86,48 +82,5 @@ Clock::time_point PaintWatch::WaitGone(unsigned long window, int timeoutMs) {
       return Clock::now();
   }
 }
-
-Xvfb::Xvfb() {
-  // Another X server starting at the same moment may take the display Xvfb chose: try again.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (Launch()) return;
-    Terminate();
-  }
-  throw std::runtime_error("Xvfb did not start");
-}
-
-bool Xvfb::Launch() {
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  m_pid = fork();
-  if (m_pid == 0) {
-    close(fds[0]);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 2);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-noreset",
-           "-nolisten", "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[16] = {};
-  ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
-  close(fds[0]);
-  if (n <= 0) return false;
-  m_display = ":" + std::string(buf, static_cast<size_t>(n - (buf[n - 1] == '\n')));
-  ::Display* probe = XOpenDisplay(m_display.c_str());
-  if (probe == nullptr) return false;
-  XCloseDisplay(probe);
-  return true;
-}
-
-void Xvfb::Terminate() {
-  if (m_pid <= 0) return;
-  kill(m_pid, SIGTERM);
-  waitpid(m_pid, nullptr, 0);
-  m_pid = -1;
-}
-
-Xvfb::~Xvfb() { Terminate(); }
 
 }  // namespace kolvane::bench

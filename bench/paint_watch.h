@@ -34,19 +34,4 @@ class PaintWatch {
   int m_damageEvent = 0;
 };
 
-// An X server of the run's own.
-class Xvfb {
- public:
-  Xvfb();
-  ~Xvfb();
-  const std::string& Display() const { return m_display; }
-
- private:
-  bool Launch();
-  void Terminate();
-
-  pid_t m_pid = -1;
-  std::string m_display;
-};
-
 }  // namespace kolvane::bench
