@@ -80,7 +80,14 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
   return *this;
 }
 
-TrustedFile OpenTrustedFile(const std::string& path) {
+namespace {
+
+enum class Target { File, Folder };
+
+// The one walk behind both: every folder from the root checked on the descriptor that the next
+// step looks up in, and the last name opened as `target`.
+TrustedFile OpenTrusted(const std::string& path, Target target, LinksOnTheWay linkRule,
+                        MissingFolders missing) {
   TrustedFile r;
   auto stop = [&](TrustedFile::Outcome outcome, int error, const std::string& why) {
     r.outcome = outcome;
@@ -127,9 +134,19 @@ TrustedFile OpenTrustedFile(const std::string& path) {
       continue;
     }
     const int dir = folders.back().Get();
+    const bool folderStep = !pending.empty() || target == Target::Folder;
     struct stat st {};
-    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return failed(errno);
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A folder made here is made in a trusted one, and then checked as any other.
+      if (errno != ENOENT || !folderStep || missing != MissingFolders::Create ||
+          (mkdirat(dir, name.c_str(), 0755) != 0 && errno != EEXIST) ||
+          fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return failed(errno);
+    }
     if (S_ISLNK(st.st_mode)) {
+      if (linkRule == LinksOnTheWay::Refuse)
+        return refuse(
+            ELOOP, FolderPath(names) + (names.empty() ? "" : "/") + name + " is a symbolic link");
       // Whoever may change the link may change the folder holding it: that one was checked.
       std::string target;
       if (++links > kMaxLinks) return refuse(ELOOP, "too many symbolic links");
@@ -141,7 +158,7 @@ TrustedFile OpenTrustedFile(const std::string& path) {
       }
       continue;
     }
-    if (!pending.empty()) {
+    if (folderStep) {
       UniqueFd next(openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!next || fstat(next.Get(), &st) != 0) return failed(errno);
       names.push_back(name);
@@ -165,7 +182,22 @@ TrustedFile OpenTrustedFile(const std::string& path) {
     r.path = FolderPath(names);
     return r;
   }
-  return refuse(EPERM, "not a regular file");
+  if (target == Target::File) return refuse(EPERM, "not a regular file");
+  r.outcome = TrustedFile::Outcome::Opened;
+  r.fd = std::move(folders.back());
+  r.path = FolderPath(names);
+  return r;
+}
+
+}  // namespace
+
+TrustedFile OpenTrustedFile(const std::string& path, LinksOnTheWay links) {
+  return OpenTrusted(path, Target::File, links, MissingFolders::Missing);
+}
+
+TrustedFile OpenTrustedFolder(const std::string& path, LinksOnTheWay links,
+                              MissingFolders missing) {
+  return OpenTrusted(path, Target::Folder, links, missing);
 }
 
 void ReportRefusal(const TrustedFile& file) {

@@ -31,7 +31,7 @@ class UniqueFd {
 struct TrustedFile {
   enum class Outcome { Opened, Missing, Refused };
   Outcome outcome = Outcome::Refused;
-  UniqueFd fd;         // Opened: read-only
+  UniqueFd fd;         // Opened: read-only (a folder: O_PATH)
   std::string path;    // Opened: the file's path with every symbolic link resolved
   int error = 0;       // Missing or Refused: the errno of the fault (EPERM: not trusted)
   std::string reason;  // Missing or Refused: "PATH: refused: WHY", naming the file or folder
@@ -44,7 +44,16 @@ struct TrustedFile {
 // they do not own). Each folder is checked on the descriptor that the next step looks up in, and
 // the file on the descriptor returned, so nothing can be swapped between check and use.
 // Missing: a name on the way does not exist (the folders before it were trusted).
-TrustedFile OpenTrustedFile(const std::string& path);
+// With LinksOnTheWay::Refuse a symbolic link anywhere on the way, the file itself included, is
+// refused too: for a file that is about to be replaced or removed.
+enum class LinksOnTheWay { Follow, Refuse };
+TrustedFile OpenTrustedFile(const std::string& path, LinksOnTheWay links = LinksOnTheWay::Follow);
+
+// The folder `path` (O_PATH, for the *at calls), under the rules of the folders on the way to a
+// trusted file: nobody but the user and root can put a name in it. With MissingFolders::Create
+// each missing folder is made (mode 0755, less the umask) in its trusted parent.
+enum class MissingFolders { Missing, Create };
+TrustedFile OpenTrustedFolder(const std::string& path, LinksOnTheWay links, MissingFolders missing);
 
 // "PROGRAM: REASON" on standard error, for a refusal that the caller does not report itself.
 void ReportRefusal(const TrustedFile& file);

@@ -1,15 +1,16 @@
 // kolvane register / unregister: the browsers' native messaging host manifests for kolvane-host.
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "host/cli/cli_support.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
+#include "platform/trusted_file.h"
 
 namespace kolvane::cli {
 namespace {
@@ -39,8 +40,8 @@ struct Options {
   std::string host;
 };
 
-// 0 when parsed; otherwise the exit status of the usage message.
-int Parse(int argc, char** argv, const char* usage, bool takesHost, Options& out) {
+// Nothing when parsed; otherwise the exit status of the usage message (0 for --help).
+std::optional<int> Parse(int argc, char** argv, const char* usage, bool takesHost, Options& out) {
   ParsedArgs args;
   std::set<std::string> values = {"--browser", "--root"};
   if (takesHost) values.insert("--host");
@@ -53,8 +54,7 @@ int Parse(int argc, char** argv, const char* usage, bool takesHost, Options& out
   out.system = args.flags.count("--system") > 0;
   if (auto root = args.values.find("--root"); root != args.values.end()) {
     out.root = root->second;
-    if (out.root.empty() || out.root[0] != '/') return Usage(usage, false);
-    while (out.root.size() > 1 && out.root.back() == '/') out.root.pop_back();
+    if (!ParseRoot(out.root)) return Usage(usage, false);
   }
   if (auto host = args.values.find("--host"); host != args.values.end()) {
     out.host = host->second;
@@ -62,39 +62,79 @@ int Parse(int argc, char** argv, const char* usage, bool takesHost, Options& out
   } else {
     out.host = DefaultHostPath();
   }
-  return 0;
+  return std::nullopt;
 }
 
-// Writes the file whole or not at all: a browser never reads half a manifest.
-bool WriteAtomically(const std::string& path, const std::string& text, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  if (ec) {
-    error = ec.message();
-    return false;
+// The manifest's folder, made where missing, when nobody but the user and root can put a name
+// in it; and the manifest, when it is not there or is a file they alone can have written. A
+// link anywhere on the way is refused: it would carry the write elsewhere.
+std::optional<platform::TrustedFile> OpenPlace(const ManifestPlace& place,
+                                               platform::MissingFolders missing,
+                                               std::string& error) {
+  platform::TrustedFile folder =
+      platform::OpenTrustedFolder(place.folder, platform::LinksOnTheWay::Refuse, missing);
+  if (folder.outcome == platform::TrustedFile::Outcome::Refused) {
+    error = folder.reason;
+    return std::nullopt;
   }
-  const std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) {
-      error = "cannot write " + temporary;
-      return false;
+  if (folder.outcome == platform::TrustedFile::Outcome::Opened) {
+    platform::TrustedFile manifest =
+        platform::OpenTrustedFile(place.path(), platform::LinksOnTheWay::Refuse);
+    if (manifest.outcome == platform::TrustedFile::Outcome::Refused) {
+      error = manifest.reason;
+      return std::nullopt;
     }
   }
-  if (chmod(temporary.c_str(), 0644) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+  return folder;
+}
+
+std::string TemporaryName() {
+  unsigned char bytes[8];
+  if (getrandom(bytes, sizeof bytes, 0) != sizeof bytes) return {};
+  return std::string(".") + kNativeHostName + ".json." + base::BytesToHex(bytes, sizeof bytes);
+}
+
+// Writes the file whole or not at all (a browser never reads half a manifest): a new file of a
+// name nobody else can have taken, in the trusted folder, then renamed over the manifest.
+bool WriteAtomically(int folder, const std::string& name, const std::string& text,
+                     std::string& error) {
+  std::string temporary;
+  platform::UniqueFd out;
+  for (int attempt = 0; attempt < 8 && !out; ++attempt) {
+    temporary = TemporaryName();
+    if (temporary.empty()) break;
+    out = platform::UniqueFd(openat(folder, temporary.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out && errno != EEXIST) break;
+  }
+  if (!out) {
+    error = std::string("cannot create a new file beside it (") + std::strerror(errno) + ")";
+    return false;
+  }
+  size_t written = 0;
+  while (written < text.size()) {
+    ssize_t n = write(out.Get(), text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  if (written != text.size() || fchmod(out.Get(), 0644) != 0 || fsync(out.Get()) != 0 ||
+      renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
     error = std::strerror(errno);
-    unlink(temporary.c_str());
+    unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
   return true;
 }
 
-bool IsOurManifest(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto manifest = nlohmann::json::parse(text.str(), nullptr, false);
+bool IsOurManifest(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n = 0;
+  // A manifest is a few hundred bytes; a bound keeps a large file of that name from being read.
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 && text.size() < 64 * 1024)
+    text.append(buffer, static_cast<size_t>(n));
+  auto manifest = nlohmann::json::parse(text, nullptr, false);
   return manifest.is_object() && manifest.value("name", "") == kNativeHostName;
 }
 
@@ -102,18 +142,21 @@ bool IsOurManifest(const std::string& path) {
 
 int RunRegister(int argc, char** argv) {
   Options options;
-  if (int status = Parse(argc, argv, kRegisterUsage, true, options)) return status;
+  if (auto status = Parse(argc, argv, kRegisterUsage, true, options)) return *status;
   if (access(options.host.c_str(), X_OK) != 0)
     std::fprintf(stderr, "kolvane register: warning: %s is not an executable file here\n",
                  options.host.c_str());
   int status = 0;
   for (Browser browser : options.browsers) {
-    const std::string path = PlaceFor(browser, options.system, options.root).path();
+    const ManifestPlace place = PlaceFor(browser, options.system, options.root);
     std::string error;
-    if (WriteAtomically(path, ManifestText(browser, options.host), error)) {
-      std::printf("%s: wrote %s\n", BrowserName(browser), path.c_str());
+    auto folder = OpenPlace(place, platform::MissingFolders::Create, error);
+    if (folder && WriteAtomically(folder->fd.Get(), place.FileName(),
+                                  ManifestText(browser, options.host), error)) {
+      std::printf("%s: wrote %s\n", BrowserName(browser), place.path().c_str());
     } else {
-      std::fprintf(stderr, "kolvane register: %s: %s\n", path.c_str(), error.c_str());
+      std::fprintf(stderr, "kolvane register: %s: %s; nothing written\n", place.path().c_str(),
+                   error.c_str());
       status = 1;
     }
   }
@@ -122,18 +165,28 @@ int RunRegister(int argc, char** argv) {
 
 int RunUnregister(int argc, char** argv) {
   Options options;
-  if (int status = Parse(argc, argv, kUnregisterUsage, false, options)) return status;
+  if (auto status = Parse(argc, argv, kUnregisterUsage, false, options)) return *status;
   int status = 0;
   for (Browser browser : options.browsers) {
-    const std::string path = PlaceFor(browser, options.system, options.root).path();
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
+    const ManifestPlace place = PlaceFor(browser, options.system, options.root);
+    const std::string path = place.path();
+    std::string error;
+    auto folder = OpenPlace(place, platform::MissingFolders::Missing, error);
+    if (!folder) {
+      std::fprintf(stderr, "kolvane unregister: %s: left in place\n", error.c_str());
+      status = 1;
+      continue;
+    }
+    platform::TrustedFile manifest;
+    if (folder->outcome == platform::TrustedFile::Outcome::Opened)
+      manifest = platform::OpenTrustedFile(path, platform::LinksOnTheWay::Refuse);
+    if (manifest.outcome != platform::TrustedFile::Outcome::Opened) {
       std::printf("%s: not registered (%s)\n", BrowserName(browser), path.c_str());
-    } else if (!S_ISREG(st.st_mode) || !IsOurManifest(path)) {
+    } else if (!IsOurManifest(manifest.fd.Get())) {
       std::fprintf(stderr, "kolvane unregister: %s is not a %s manifest: left in place\n",
                    path.c_str(), kNativeHostName);
       status = 1;
-    } else if (unlink(path.c_str()) != 0) {
+    } else if (unlinkat(folder->fd.Get(), place.FileName().c_str(), 0) != 0) {
       std::fprintf(stderr, "kolvane unregister: %s: %s\n", path.c_str(), std::strerror(errno));
       status = 1;
     } else {

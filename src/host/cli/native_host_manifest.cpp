@@ -39,6 +39,12 @@ ManifestPlace PlaceFor(Browser browser, bool system, const std::string& root) {
   return ManifestPlace{browser, root + folder};
 }
 
+bool ParseRoot(std::string& root) {
+  if (root.empty() || root[0] != '/') return false;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return true;
+}
+
 nlohmann::ordered_json ManifestFor(Browser browser, const std::string& hostPath) {
   // Keys in a fixed order so that registering twice writes the same bytes.
   nlohmann::ordered_json m;

@@ -16,7 +16,8 @@ enum class Browser { Chromium, Firefox };
 struct ManifestPlace {
   Browser browser;
   std::string folder;
-  std::string path() const { return folder + "/" + kNativeHostName + ".json"; }
+  static std::string FileName() { return std::string(kNativeHostName) + ".json"; }
+  std::string path() const { return folder + "/" + FileName(); }
 };
 
 const char* BrowserName(Browser browser);
@@ -24,6 +25,10 @@ const char* BrowserName(Browser browser);
 // The folder of each browser's manifest, per user ($XDG_CONFIG_HOME, $HOME) or system-wide,
 // under `root` (empty: the real file system).
 ManifestPlace PlaceFor(Browser browser, bool system, const std::string& root = "");
+
+// "--root DIR": an absolute folder standing for "/" (trailing slashes dropped); false for
+// another text.
+bool ParseRoot(std::string& root);
 
 // The manifest that lets `browser`'s extension start `hostPath`.
 nlohmann::ordered_json ManifestFor(Browser browser, const std::string& hostPath);

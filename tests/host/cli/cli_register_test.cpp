@@ -1,7 +1,9 @@
 // kolvane register, unregister and doctor, run as a cardholder or a packager would.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -118,6 +120,99 @@ TEST_F(Registration, UnregisterRemovesWhatRegisterWroteAndNothingElse) {
   EXPECT_EQ(Kolvane({"unregister", "--browser", "firefox"}).exitCode, 0);
   EXPECT_FALSE(fs::exists(FirefoxManifest()));
   EXPECT_EQ(Kolvane({"register", "--browser", "opera"}).exitCode, 2);
+}
+
+// --help only describes: no warning before the usage, nothing written or removed.
+TEST_F(Registration, HelpPrintsTheUsageAndDoesNothingElse) {
+  ASSERT_EQ(Kolvane({"register", "--browser", "firefox"}).exitCode, 0);
+  for (std::string sub : {"register", "unregister", "doctor"}) {
+    SCOPED_TRACE(sub);
+    auto r = Kolvane({sub, "--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("Usage: kolvane " + sub, 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(ChromiumManifest()));
+    EXPECT_TRUE(fs::exists(FirefoxManifest()));
+  }
+}
+
+// Root registers into folders that another user owns or links lead elsewhere: nothing is
+// written through them, and another file's content and mode stay as they were.
+TEST_F(Registration, RegisterAndUnregisterNeverWriteThroughALinkOrAnotherUsersFolder) {
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const fs::path root = home / "root";
+  const fs::path chromiumFolder = root / "etc/chromium/native-messaging-hosts";
+  const fs::path victim = home / "victim/kolvane.vorn.json";
+  // The victim looks like a manifest of ours, so that an unregister would take it too.
+  const std::string victimText = R"({"name": "kolvane.vorn", "secret": "keep"})";
+  struct Case {
+    std::string name;
+    std::function<void()> plant;
+  };
+  auto ownedByNobody = [&](const fs::path& folder) {
+    fs::create_directories(folder);
+    ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  };
+  const std::vector<Case> cases = {
+      {"a link at the old temporary name, in a folder of nobody's",
+       [&] {
+         ownedByNobody(chromiumFolder);
+         fs::create_symlink(victim, chromiumFolder / "kolvane.vorn.json.new");
+       }},
+      {"a link at the manifest name, in a folder of nobody's",
+       [&] {
+         ownedByNobody(chromiumFolder);
+         fs::create_symlink(victim, chromiumFolder / "kolvane.vorn.json");
+       }},
+      {"the folder a link, in a folder of nobody's",
+       [&] {
+         ownedByNobody(chromiumFolder.parent_path());
+         fs::create_symlink(victim.parent_path(), chromiumFolder);
+       }},
+      {"a link at the manifest name, in a folder of root's",
+       [&] {
+         fs::create_directories(chromiumFolder);
+         fs::create_symlink(victim, chromiumFolder / "kolvane.vorn.json");
+       }},
+      {"the folder a link, in a folder of root's",
+       [&] {
+         fs::create_directories(chromiumFolder.parent_path());
+         fs::create_symlink(victim.parent_path(), chromiumFolder);
+       }},
+  };
+  for (const std::string command : {"register", "unregister"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(command + " with " + c.name);
+      fs::remove_all(root);
+      fs::remove_all(victim.parent_path());
+      fs::create_directories(victim.parent_path());
+      std::ofstream(victim) << victimText;
+      chmod(victim.c_str(), 0600);
+      c.plant();
+      auto r = Kolvane({command, "--browser", "chromium", "--system", "--root", root.string()});
+      EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+      EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+      EXPECT_EQ(Read(victim), victimText);
+      struct stat st {};
+      ASSERT_EQ(stat(victim.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      EXPECT_EQ(fs::directory_entry(victim.parent_path()).exists() &&
+                    std::distance(fs::directory_iterator(victim.parent_path()),
+                                  fs::directory_iterator()) == 1,
+                true);
+    }
+  }
+  // In a sound place both still work, and leave no temporary file behind.
+  fs::remove_all(root);
+  ASSERT_EQ(
+      Kolvane({"register", "--browser", "chromium", "--system", "--root", root.string()}).exitCode,
+      0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(chromiumFolder), fs::directory_iterator()), 1);
+  EXPECT_EQ(Kolvane({"unregister", "--browser", "chromium", "--system", "--root", root.string()})
+                .exitCode,
+            0);
+  EXPECT_TRUE(fs::is_empty(chromiumFolder));
 }
 
 TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
