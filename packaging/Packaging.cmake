@@ -1,20 +1,18 @@
 # The Debian package: the host, the CLI and the dialog module in /usr/lib/kolvane (installed by
-# their own folders' rules), the extension and page library in /usr/share/kolvane, the
-# browsers' system-wide host manifests (written by `kolvane register` itself) and an example
-# settings file without a key.
+# their own folders' rules), the extension and page library in /usr/share/kolvane, Firefox's
+# system-wide host manifest (written by `kolvane register` itself; Chromium's, in /etc, is
+# written and removed by the maintainer scripts) and an example settings file without a key.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/extension DESTINATION share/kolvane)
 install(FILES ${PROJECT_SOURCE_DIR}/web/kolvane.js ${PROJECT_SOURCE_DIR}/web/kolvane.mjs
   ${PROJECT_SOURCE_DIR}/web/kolvane.d.ts DESTINATION share/kolvane/web)
 
 set(manifests ${CMAKE_BINARY_DIR}/package-manifests)
-add_custom_command(OUTPUT ${manifests}/etc/chromium/native-messaging-hosts/kolvane.vorn.json
-  ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
-  COMMAND kolvane register --system --root ${manifests} --host /usr/lib/kolvane/kolvane-host
+add_custom_command(OUTPUT ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
+  COMMAND kolvane register --system --browser firefox --root ${manifests}
+          --host /usr/lib/kolvane/kolvane-host
   DEPENDS kolvane VERBATIM)
 add_custom_target(kolvane_package_manifests ALL DEPENDS
-  ${manifests}/etc/chromium/native-messaging-hosts/kolvane.vorn.json)
-install(FILES ${manifests}/etc/chromium/native-messaging-hosts/kolvane.vorn.json
-  DESTINATION /etc/chromium/native-messaging-hosts)
+  ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json)
 install(FILES ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
   DESTINATION lib/mozilla/native-messaging-hosts)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/kolvane.conf.example DESTINATION /etc/kolvane
@@ -27,9 +25,7 @@ add_custom_command(OUTPUT ${changelog}
 add_custom_target(kolvane_package_changelog ALL DEPENDS ${changelog})
 install(FILES ${changelog} DESTINATION share/doc/kolvane)
 
-file(WRITE ${CMAKE_BINARY_DIR}/conffiles
-  "/etc/chromium/native-messaging-hosts/kolvane.vorn.json\n"
-  "/etc/kolvane/kolvane.conf\n")
+file(WRITE ${CMAKE_BINARY_DIR}/conffiles "/etc/kolvane/kolvane.conf\n")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kolvane)
@@ -42,8 +38,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "pcscd, fonts-arphic-uming | fonts-noto-cjk")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles)
+# What is loaded at run time and so escapes shlibdeps: libcrypto (libssl3), the Qt platform
+# plugins, natively on Wayland too, and ICU for host names outside ASCII.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "pcscd, libssl3, qt6-qpa-plugins, qt6-wayland, fonts-arphic-uming | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles
+  ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -1,6 +1,7 @@
 # Installs the build into a folder of its own (DESTDIR, prefix /usr) and checks what the package
 # needs: the host, the CLI and the dialog module together in lib/kolvane, the CLI linked into bin
-# and finding the module beside the file it runs from, the browsers' host manifests.
+# and finding the module beside the file it runs from, Firefox's host manifest (Chromium's, in
+# /etc, is the maintainer scripts' to write).
 # -DBUILD=the build folder -DDEST=a scratch folder -DWITH_MODULE=ON|OFF
 file(REMOVE_RECURSE ${DEST})
 execute_process(
@@ -12,7 +13,6 @@ endif()
 
 set(lib ${DEST}/usr/lib/kolvane)
 set(expected ${lib}/kolvane ${lib}/kolvane-host
-  ${DEST}/etc/chromium/native-messaging-hosts/kolvane.vorn.json
   ${DEST}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json)
 if(WITH_MODULE)
   list(APPEND expected ${lib}/libkolvane_dialogs_qt.so)
@@ -33,7 +33,11 @@ if(NOT target STREQUAL "../lib/kolvane/kolvane")
 endif()
 
 if(WITH_MODULE)
-  execute_process(COMMAND ${cli} doctor OUTPUT_VARIABLE report ERROR_VARIABLE report)
+  # Everything it reads besides the module is below DEST too.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env HOME=${DEST}/home XDG_CONFIG_HOME=${DEST}/home/.config
+            KOLVANE_CONFIG=${DEST}/etc/kolvane/kolvane.conf ${cli} doctor --root ${DEST}
+    OUTPUT_VARIABLE report ERROR_VARIABLE report)
   string(FIND "${report}" "ok    dialog module: ${lib}/libkolvane_dialogs_qt.so" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "the installed CLI does not find the module beside itself:\n${report}")

@@ -1,18 +1,27 @@
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "card/winscard_binding.h"
+#include "host/cli/display_check.h"
 #include "host/cli/subcommands.h"
 #include "host/dialog_runner_choice.h"
 #include "host/exit_after_dialogs.h"
+#include "host/lazy_dialog_runner.h"
 #include "host/member_calls.h"
 #include "platform/code_page.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
 
 namespace kolvane::cli {
+namespace {
+
+// The card operations, each of which asks for the reader and more.
+const std::set<std::string> kShowsDialogs = {"Login", "GenerateTAC", "Transact"};
+
+}  // namespace
 
 int RunCall(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
@@ -44,9 +53,22 @@ int RunCall(int argc, char** argv) {
     std::fprintf(stderr, "kolvane call: %s\n", bad->message.c_str());
     return 2;
   }
+  auto dialogs = host::MakeDialogRunner();
+  // Without a display the dialogs end as cancelled, and the result would read as if the
+  // cardholder had cancelled: say what is wrong instead, before the card is touched.
+  if (kShowsDialogs.count(member) && dynamic_cast<host::LazyDialogRunner*>(dialogs.get())) {
+    const DisplayCheck display = CheckDisplay();
+    if (display.outcome != DisplayCheck::Outcome::Opened) {
+      std::fprintf(stderr, "kolvane call: %s shows dialogs, and %s\n  fix: %s\n", member.c_str(),
+                   display.outcome == DisplayCheck::Outcome::NotSet
+                       ? std::string("there is no display (DISPLAY is not set)").c_str()
+                       : ("cannot open " + display.display + ": " + display.why).c_str(),
+                   kDisplayFix);
+      return 1;
+    }
+  }
   auto codePage = platform::MakeCodePage(settings.codePage);
   auto systemTexts = platform::MakeSystemTexts();
-  auto dialogs = host::MakeDialogRunner();
   ComponentEnvironment env{*codePage, *systemTexts, settings, *dialogs,
                            card::WinSCardBinding::Process()};
   nlohmann::json reply{{"id", 1}};

@@ -14,6 +14,7 @@
 #include "card/winscard_binding.h"
 #include "dialogs/qt_module.h"
 #include "host/cli/cli_support.h"
+#include "host/cli/display_check.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
 #include "platform/dynamic_library.h"
@@ -22,10 +23,11 @@ namespace kolvane::cli {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: kolvane doctor\n\n"
+    "Usage: kolvane doctor [--root DIR]\n\n"
     "Checks, and tells how to fix: pcscd, readers and cards, the settings file (where, its\n"
-    "permissions, master_key, allowed_origins), fonts, the Qt platform plugin and each browser's\n"
-    "host manifest. Exit status 1 when an item failed (warnings alone give 0).\n";
+    "permissions, master_key, allowed_origins), fonts, the Qt platform plugin, the display and\n"
+    "each browser's host manifest. Exit status 1 when an item failed (warnings alone give 0).\n"
+    "  --root DIR:   the system-wide host manifests, and the hosts they name, below DIR\n";
 
 enum class Verdict { Ok, Warn, Fail };
 
@@ -196,13 +198,25 @@ void CheckDesktop(Report& report) {
                 "install libqt6gui6 (it holds the xcb platform plugin)");
   else
     report.Item(Verdict::Ok, "Qt platform plugin", found);
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     report.Item(Verdict::Warn, "display", "no DISPLAY or WAYLAND_DISPLAY here",
                 "the dialogs need the desktop session the browser runs in");
+    return;
+  }
+  const DisplayCheck display = CheckDisplay();
+  if (display.outcome == DisplayCheck::Outcome::Opened)
+    report.Item(Verdict::Ok, "display", display.display + " opens");
+  else if (display.outcome == DisplayCheck::Outcome::Failed)
+    report.Item(Verdict::Fail, "display", "cannot open " + display.display + ": " + display.why,
+                kDisplayFix);
+  else
+    report.Item(Verdict::Warn, "display", "no DISPLAY here, and QT_QPA_PLATFORM is not wayland",
+                kDisplayFix);
 }
 
-// Whether a manifest at `path` lets the extension start a host; the reason when not.
-std::string ManifestProblem(Browser browser, const std::string& path) {
+// Whether a manifest at `path` lets Kolvane's extension, and no other, start a host (looked for
+// below `root`); the reason when not.
+std::string ManifestProblem(Browser browser, const std::string& path, const std::string& root) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -212,33 +226,39 @@ std::string ManifestProblem(Browser browser, const std::string& path) {
   if (m.value("type", "") != "stdio") return "its type is not stdio";
   const std::string host = m.value("path", "");
   if (host.empty() || host[0] != '/') return "its path is not absolute";
-  if (access(host.c_str(), X_OK) != 0) return host + " is not executable";
+  if (access((root + host).c_str(), X_OK) != 0) return root + host + " is not executable";
   const auto expected = ManifestFor(browser, host);
   const char* key = browser == Browser::Chromium ? "allowed_origins" : "allowed_extensions";
   const auto& allowed = m.contains(key) ? m[key] : nlohmann::json();
   const std::string id = expected[key][0];
   if (!allowed.is_array() || std::find(allowed.begin(), allowed.end(), id) == allowed.end())
     return std::string(key) + " does not hold " + id;
+  // Any other extension listed could start the host, and speak for any page it likes.
+  for (const auto& other : allowed)
+    if (other != id)
+      return std::string(key) + " also lets " +
+             (other.is_string() ? other.get<std::string>() : other.dump()) + " start the host";
   return "";
 }
 
-void CheckBrowsers(Report& report) {
+void CheckBrowsers(Report& report, const std::string& root) {
   int registered = 0;
   for (Browser browser : {Browser::Chromium, Browser::Firefox}) {
     bool any = false;
     for (bool system : {false, true}) {
-      const std::string path = PlaceFor(browser, system).path();
+      const std::string where = system ? root : "";
+      const std::string path = PlaceFor(browser, system, where).path();
       if (access(path.c_str(), F_OK) != 0) continue;
       any = true;
       const std::string item = std::string(BrowserName(browser)) + " host manifest";
-      std::string problem = ManifestProblem(browser, path);
+      std::string problem = ManifestProblem(browser, path, where);
       if (problem.empty()) {
         ++registered;
         report.Item(Verdict::Ok, item, path);
       } else {
         report.Item(Verdict::Fail, item, path + ": " + problem,
                     std::string("kolvane register --browser ") + BrowserName(browser) +
-                        (system ? " --system" : ""));
+                        (system ? " --system" : "") + (where.empty() ? "" : " --root " + where));
       }
     }
     if (!any)
@@ -254,15 +274,20 @@ void CheckBrowsers(Report& report) {
 
 int RunDoctor(int argc, char** argv) {
   ParsedArgs args;
-  if (!ParseArgs(argc, argv, 1, {}, {}, args) || !args.positional.empty())
+  if (!ParseArgs(argc, argv, 1, {"--root"}, {}, args) || !args.positional.empty())
     return Usage(kUsage, false);
   if (args.help) return Usage(kUsage, true);
+  std::string root;
+  if (auto value = args.values.find("--root"); value != args.values.end()) {
+    root = value->second;
+    if (!ParseRoot(root)) return Usage(kUsage, false);
+  }
   Report report;
   platform::Settings settings;
   CheckSettings(report, settings);
   CheckCards(report, settings);
   CheckDesktop(report);
-  CheckBrowsers(report);
+  CheckBrowsers(report, root);
   std::printf(report.Failed() ? "something is wrong: see the FAIL lines\n" : "all checks passed\n");
   return report.Failed() ? 1 : 0;
 }

@@ -13,6 +13,8 @@
 #include "run_process.h"
 #include "support/loader_text.h"
 #include "support/pcsc_test_bed.h"
+#include "support/skip.h"
+#include "support/xvfb.h"
 
 namespace kolvane::cli::test {
 namespace {
@@ -222,7 +224,7 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
       "http://127.0.0.1:8080\n";
   Settings(good);
   ASSERT_EQ(Kolvane({"register"}).exitCode, 0);
-  auto r = Kolvane({"doctor"});
+  auto r = Kolvane({"doctor", "--root", (home / "root").string()});
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("ok    reader: '" + ReaderName(0) + "' with a card"), std::string::npos)
       << r.out;
@@ -262,6 +264,27 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
                        0);
            },
        .failLine = "FAIL  chromium host manifest"},
+      {.name = "a manifest that lets another extension start the host",
+       .make =
+           [&] {
+             json m = json::parse(Read(ChromiumManifest()));
+             m["allowed_origins"].push_back("chrome-extension://abcdefghijklmnopabcdefghijklmnop/");
+             std::ofstream(ChromiumManifest()) << m.dump();
+           },
+       .failLine =
+           "FAIL  chromium host manifest: " + ChromiumManifest().string() +
+           ": allowed_origins also lets chrome-extension://abcdefghijklmnopabcdefghijklmnop/"},
+      {.name = "a system manifest naming a host that is gone",
+       .make =
+           [&] {
+             ASSERT_EQ(Kolvane({"register", "--system", "--browser", "firefox", "--root",
+                                (home / "root").string(), "--host", "/usr/lib/kolvane/gone"})
+                           .exitCode,
+                       0);
+           },
+       .failLine =
+           "FAIL  firefox host manifest: " +
+           (home / "root/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json").string()},
       {.name = "no pcscd",
        .make = [&] { setenv("PCSCLITE_CSOCK_NAME", (home / "none.comm").c_str(), 1); },
        .failLine = "FAIL  pcscd: not reachable"},
@@ -274,16 +297,60 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
   for (const auto& f : faults) {
     SCOPED_TRACE(f.name);
     Settings(good);
+    fs::remove_all(home / "root");
     ASSERT_EQ(Kolvane({"register"}).exitCode, 0);
     setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
     f.make();
-    r = Kolvane({"doctor"});
+    r = Kolvane({"doctor", "--root", (home / "root").string()});
     setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
     EXPECT_EQ(r.exitCode, 1) << r.out;
     size_t at = r.out.find(f.failLine);
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("      fix: ", at), r.out.find('\n', at) + 1) << r.out;
   }
+}
+
+// The display is opened, not only named: one that leads nowhere fails doctor with its fix, and
+// `call` of an operation with dialogs says so instead of ending as a cancelled reader choice.
+TEST_F(Registration, DoctorAndCallOpenTheDisplayAndSayWhenItCannotBeOpened) {
+  Settings(
+      "master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = https://bank.example\n");
+  ASSERT_EQ(Kolvane({"register"}).exitCode, 0);
+  kolvane::test::Xvfb xvfb;
+  KOLVANE_SKIP_IF_UNAVAILABLE(xvfb.Unavailable());
+  struct Case {
+    std::string display;
+    std::string doctorLine;
+  };
+  const std::vector<Case> cases = {
+      {xvfb.Display(), "ok    display: the X display '" + xvfb.Display() + "' opens\n"},
+      {":97", "FAIL  display: cannot open the X display ':97': no X server answers there"},
+      {"nowhere", "FAIL  display: cannot open the X display 'nowhere': DISPLAY cannot be parsed"},
+  };
+  const char* before = getenv("DISPLAY");
+  const std::string saved = before ? before : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display);
+    setenv("DISPLAY", c.display.c_str(), 1);
+    auto r = Kolvane({"doctor", "--root", (home / "root").string()});
+    size_t at = r.out.find(c.doctorLine);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    if (c.doctorLine.rfind("FAIL", 0) == 0) {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.out.find("      fix: ", at), r.out.find('\n', at) + 1) << r.out;
+      auto call = Kolvane({"call", "GenerateTAC", "0001", "0002", "1:PCode;", "PCode:TAC3:N;",
+                           "822", "00", "true"});
+      EXPECT_EQ(call.exitCode, 1) << call.out;
+      EXPECT_EQ(call.out, "");
+      EXPECT_NE(call.err.find("GenerateTAC shows dialogs, and " + c.doctorLine.substr(15)),
+                std::string::npos)
+          << call.err;
+    }
+  }
+  if (before)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 // The dialog module is loaded as the host loads it: what keeps it from loading (here, it is no
@@ -293,7 +360,7 @@ TEST_F(Registration, DoctorSaysWhyTheDialogModuleCannotBeLoaded) {
   fs::copy_file(KOLVANE_CLI_PATH, kolvane);
   const std::string module = (home / "libkolvane_dialogs_qt.so").string();
   std::ofstream(module) << "not an ELF file";
-  auto r = RunProcess(kolvane.string(), {"doctor"});
+  auto r = RunProcess(kolvane.string(), {"doctor", "--root", (home / "root").string()});
   EXPECT_EQ(r.exitCode, 1) << r.out;
   const std::string line = "FAIL  dialog module: cannot load " + module + ": " +
                            kolvane::test::LoaderSays(module) + "\n      fix: ";
