@@ -12,6 +12,7 @@
 
 #include "base/hex.h"
 #include "platform/code_page.h"
+#include "platform/idna.h"
 #include "platform/origin.h"
 #include "platform/text_scan.h"
 #include "platform/trusted_file.h"
@@ -29,6 +30,18 @@ constexpr size_t kMaxSettingsSize = 64 * 1024;
 bool FileExists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
+}
+
+// The origin with its host in the ASCII form that browsers report, so that a name listed in
+// Unicode matches too. An IPv6 address (bracketed) is ASCII already.
+std::optional<std::string> WithAsciiHost(const std::string& origin, std::string& why) {
+  const size_t hostStart = origin.find("://") + 3;
+  const size_t hostEnd = origin[hostStart] == '['
+                             ? origin.find(']', hostStart) + 1
+                             : std::min(origin.find(':', hostStart), origin.size());
+  auto host = HostToAscii(std::string_view(origin).substr(hostStart, hostEnd - hostStart), why);
+  if (!host) return std::nullopt;
+  return origin.substr(0, hostStart) + *host + origin.substr(hostEnd);
 }
 
 }  // namespace
@@ -147,7 +160,10 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
         if (!IsOrigin(origin))
           return fail("allowed_origins: word " + std::to_string(word) +
                       " is not an origin (scheme://host[:port])");
-        parsed.allowedOrigins.push_back(origin);
+        std::string why;
+        auto compared = WithAsciiHost(origin, why);
+        if (!compared) return fail("allowed_origins: word " + std::to_string(word) + ": " + why);
+        parsed.allowedOrigins.push_back(*compared);
       }
     } else {
       return fail("unknown key");

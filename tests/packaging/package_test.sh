@@ -23,7 +23,8 @@ fail() {
 if [ "$case" = depends ]; then
   # What the host and the dialog module load at run time, which shlibdeps cannot see.
   depends=$(dpkg-deb -f "$deb" Depends)
-  for package in libssl3 qt6-qpa-plugins qt6-wayland; do
+  icu=$(dpkg -S "*/libicuuc.so.[0-9]*" | head -1 | cut -d: -f1)
+  for package in libssl3 "$icu" qt6-qpa-plugins qt6-wayland; do
     grep -Eq "(^|, )$package(,| |$)" <<<"$depends" || fail "Depends lacks $package: $depends"
   done
   echo "PASS: $depends"

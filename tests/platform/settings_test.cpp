@@ -142,6 +142,38 @@ TEST(Settings, ReadsKeysValuesAndComments) {
                                       "https://[::1]:443"}));
 }
 
+// Host names are kept in the ASCII form browsers send, so that a name listed in Unicode matches;
+// one that has no such form is refused, naming its word.
+TEST(Settings, OriginsKeepTheAsciiFormOfTheirHostNames) {
+  struct Case {
+    std::string listed;
+    std::string kept;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"https://bücher.example", "https://xn--bcher-kva.example"},
+      {"https://BÜCHER.Example:8443", "https://xn--bcher-kva.example:8443"},
+      {"https://xn--bcher-kva.example", "https://xn--bcher-kva.example"},
+      {"https://銀行.台灣", "https://xn--jn2ax2s.xn--kpry57d"},
+      {"https://[::1]:443", "https://[::1]:443"},
+      {"https://a\u200db.example", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listed);
+    TempDir dir;
+    auto r = Load(dir.Write("k.conf", "allowed_origins = https://bank.example " + c.listed + "\n"));
+    if (c.kept.empty()) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_NE(r.error.find(":1: allowed_origins: word 2: the host name has no ASCII form"),
+                std::string::npos)
+          << r.error;
+    } else {
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(r.settings.allowedOrigins,
+                (std::vector<std::string>{"https://bank.example", c.kept}));
+    }
+  }
+}
+
 TEST(Settings, LowerCaseMasterKeyIsRead) {
   TempDir dir;
   auto r = Load(dir.Write("k.conf", "master_key = 00112233445566778899aabbccddeeff\n"));
