@@ -34,8 +34,8 @@ const Icu& LoadIcu() {
       icu.failure = std::string("ICU cannot be loaded: ") + dlerror();
       return;
     }
-    icu.open = reinterpret_cast<decltype(icu.open)>(
-        dlsym(handle, KOLVANE_EXPANDED_TEXT(uidna_openUTS46)));
+    icu.open =
+        reinterpret_cast<decltype(icu.open)>(dlsym(handle, KOLVANE_EXPANDED_TEXT(uidna_openUTS46)));
     icu.nameToAscii = reinterpret_cast<decltype(icu.nameToAscii)>(
         dlsym(handle, KOLVANE_EXPANDED_TEXT(uidna_nameToASCII_UTF8)));
     if (!icu.open || !icu.nameToAscii) {
@@ -43,8 +43,8 @@ const Icu& LoadIcu() {
       return;
     }
     UErrorCode error = U_ZERO_ERROR;
-    icu.idna = icu.open(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII,
-                        &error);
+    icu.idna =
+        icu.open(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII, &error);
     if (U_FAILURE(error) || !icu.idna) {
       icu.idna = nullptr;
       icu.failure = "ICU's IDNA cannot be started";
