@@ -159,6 +159,9 @@ TrustedFile OpenTrusted(const std::string& path, Target target, LinksOnTheWay li
       continue;
     }
     if (folderStep) {
+      if (target == Target::Folder && !S_ISDIR(st.st_mode))
+        return refuse(ENOTDIR,
+                      FolderPath(names) + (names.empty() ? "" : "/") + name + " is not a folder");
       UniqueFd next(openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!next || fstat(next.Get(), &st) != 0) return failed(errno);
       names.push_back(name);

@@ -48,6 +48,7 @@ class TrustedFileTree : public ::testing::Test {
     Link("loop-a", "loop-b");
     Link("loop-b", "loop-a");
     Link("link-to-dev", "/dev/zero");
+    Link("link-sub", "sub");
     ASSERT_EQ(mkfifo((dir.Path() + "/fifo").c_str(), 0600), 0);
   }
 
@@ -138,6 +139,58 @@ TEST_F(TrustedFileTree, OpensOnlyWhatNobodyElseCanHaveWrittenOrPlaced) {
       EXPECT_EQ(f.error == ENOENT || f.error == ENOTDIR, c.outcome == Outcome::Missing) << f.error;
     }
   }
+}
+
+// A folder to put a file in: the rules of the folders on the way to a trusted file; with links
+// refused, none anywhere on the way; missing folders made only inside trusted ones.
+TEST_F(TrustedFileTree, FoldersToWriteInFollowTheSameRules) {
+  using L = LinksOnTheWay;
+  using M = MissingFolders;
+  struct Case {
+    std::string path;
+    L links;
+    M missing;
+    Outcome outcome;
+    std::string word;   // of the reason, when not Opened
+    bool made = false;  // Create: the path is a folder afterwards, else it is not there
+  } cases[] = {
+      {"sub", L::Refuse, M::Missing, Outcome::Opened, ""},
+      {"sticky", L::Refuse, M::Missing, Outcome::Opened, ""},
+      {"shared", L::Refuse, M::Missing, Outcome::Opened, ""},
+      {"link-sub", L::Follow, M::Missing, Outcome::Opened, ""},
+      {"link-sub", L::Refuse, M::Missing, Outcome::Refused, "/link-sub is a symbolic link"},
+      {"link-sub/new", L::Refuse, M::Create, Outcome::Refused, "/link-sub is a symbolic link"},
+      {"open", L::Refuse, M::Missing, Outcome::Refused, "/open is writable by others"},
+      {"foreign", L::Refuse, M::Missing, Outcome::Refused, "/foreign is owned by user 12345"},
+      {"good.conf", L::Refuse, M::Missing, Outcome::Refused, "good.conf is not a folder"},
+      {"absent/deeper", L::Refuse, M::Missing, Outcome::Missing, "does not exist"},
+      {"made/deeper", L::Refuse, M::Create, Outcome::Opened, "", true},
+      {"open/made", L::Refuse, M::Create, Outcome::Refused, "/open is writable by others"},
+      {"foreign/made", L::Refuse, M::Create, Outcome::Refused, "/foreign is owned by user"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.Path() + "/" + c.path;
+    SCOPED_TRACE(path);
+    TrustedFile f = OpenTrustedFolder(path, c.links, c.missing);
+    ASSERT_EQ(f.outcome, c.outcome) << f.reason;
+    if (c.outcome == Outcome::Opened) {
+      struct stat st {};
+      ASSERT_EQ(fstat(f.fd.Get(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+    } else {
+      EXPECT_NE(f.reason.find(c.word), std::string::npos) << f.reason;
+    }
+    if (c.missing == M::Create) {
+      struct stat st {};
+      EXPECT_EQ(lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode), c.made);
+    }
+  }
+  // The file itself a link: refused for replacing, followed for reading.
+  EXPECT_EQ(OpenTrustedFile(dir.Path() + "/link-good", LinksOnTheWay::Refuse).outcome,
+            Outcome::Refused);
+  EXPECT_EQ(OpenTrustedFile(dir.Path() + "/link-good").outcome, Outcome::Opened);
+  EXPECT_EQ(OpenTrustedFile(dir.Path() + "/good.conf", LinksOnTheWay::Refuse).outcome,
+            Outcome::Opened);
 }
 
 TEST(TrustedFile, RefusesARelativePath) {
