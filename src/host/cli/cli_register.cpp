@@ -149,14 +149,15 @@ int RunRegister(int argc, char** argv) {
   int status = 0;
   for (Browser browser : options.browsers) {
     const ManifestPlace place = PlaceFor(browser, options.system, options.root);
-    std::string error;
+    std::string error;  // names the file or folder at fault
     auto folder = OpenPlace(place, platform::MissingFolders::Create, error);
-    if (folder && WriteAtomically(folder->fd.Get(), place.FileName(),
-                                  ManifestText(browser, options.host), error)) {
+    if (folder && !WriteAtomically(folder->fd.Get(), place.FileName(),
+                                   ManifestText(browser, options.host), error))
+      error = place.path() + ": " + error;
+    if (error.empty()) {
       std::printf("%s: wrote %s\n", BrowserName(browser), place.path().c_str());
     } else {
-      std::fprintf(stderr, "kolvane register: %s: %s; nothing written\n", place.path().c_str(),
-                   error.c_str());
+      std::fprintf(stderr, "kolvane register: %s; nothing written\n", error.c_str());
       status = 1;
     }
   }
