@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+extern char** environ;
+
 namespace kolvane::bench {
 
 Child::Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
@@ -19,25 +22,44 @@ Child::Child(const std::vector<std::string>& argv, const std::map<std::string, s
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // The bench's environment with `env` laid over it.
+  std::map<std::string, std::string> merged;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const auto eq = entry.find('=');
+    if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& [key, value] : env) {
+    if (value.empty())
+      merged.erase(key);
+    else
+      merged[key] = value;
+  }
+  std::vector<std::string> entries;
+  for (const auto& [key, value] : merged) entries.push_back(key + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : entries) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   int toChild[2], fromChild[2];
   if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
-  m_pid = fork();
-  if (m_pid < 0) throw std::runtime_error("fork failed");
-  if (m_pid == 0) {
-    dup2(toChild[0], STDIN_FILENO);
-    dup2(fromChild[1], STDOUT_FILENO);
-    for (const auto& [key, value] : env) {
-      if (value.empty())
-        unsetenv(key.c_str());
-      else
-        setenv(key.c_str(), value.c_str(), 1);
-    }
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  // posix_spawn, as a browser starts its host: no copy of the large bench process is made,
+  // so the host and its floor pay the same small price to start.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+  const int failed = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
   close(toChild[0]);
   close(fromChild[1]);
+  if (failed != 0) {
+    close(toChild[1]);
+    close(fromChild[0]);
+    m_pid = -1;
+    throw std::runtime_error("cannot start " + argv[0]);
+  }
   m_in = toChild[1];
   m_out = fromChild[0];
 }

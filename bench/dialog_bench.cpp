@@ -137,15 +137,18 @@ void BenchDialogs(const Plan& plan, const BenchFolder& folder) {
   floor = DialogFigures{};
   hostRuns = hostFailures = 0;
   Interleave(plan.Rounds(10, 3), timeHost, timeFloor);
-  PrintRow("page's call to first dialog painted (bCheckCard)", host.firstMs, floor.firstMs, "ms",
-           "<= 115 ms");
-  PrintRow("  first dialog painted after the card steps", host.afterCardMs, floor.afterCardMs, "ms",
-           "<= 10 ms");
-  PrintRow("PIN OK to confirmation painted", host.confirmMs, floor.confirmMs, "ms", "-");
-  std::printf("%-50s | %s\n", "  floors",
-              "the Qt program from its own start, with no card steps; the host's first dialog "
-              "is the PIN entry after the 100 ms wait");
-  PrintRow("peak memory (VmHWM) with the first dialog", host.peakMb, floor.peakMb, "MB", "-");
+  // The floor is a whole Qt program's start to its first dialog, with no card steps: it shows
+  // what painting a like dialog costs, but it does not measure what the host's figures
+  // measure, so no ratio is taken.
+  PrintValue("page's call to first dialog painted (bCheckCard)", host.firstMs, "ms",
+             Goal::AtMost(115));
+  PrintValue("  first dialog painted after the card steps", host.afterCardMs, "ms",
+             Goal::AtMost(10));
+  PrintValue("  a minimal Qt program's start to a like dialog painted", floor.firstMs, "ms",
+             Goal::Shown());
+  PrintRow("PIN OK to confirmation painted", host.confirmMs, floor.confirmMs, "ms", Goal::Shown());
+  PrintRow("peak memory (VmHWM) with the first dialog", host.peakMb, floor.peakMb, "MB",
+           Goal::Shown());
   if (hostFailures > 0)
     std::printf(
         "%-50s | %d of %d hosts exited with status %d when their input closed in the "

@@ -1,7 +1,11 @@
-// DigestWinSCard of a 256 MiB library file against `openssl dgst -sha1` of the same file.
+// DigestWinSCard of a 256 MiB library file against OpenSSL's SHA-1 of the same file in the
+// bench's own process: what `openssl dgst -sha1` does, without a shell's and a process's start.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
@@ -29,6 +33,23 @@ std::string MakeFile(const BenchFolder& folder) {
   return path;
 }
 
+// SHA-1 of the file as `openssl dgst` reads it: 8 KiB reads through one digest context.
+void OpenSslDigest(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                  EVP_MD_CTX_free);
+  std::vector<unsigned char> buffer(8192);  // the buffer openssl dgst reads with
+  bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha1(), nullptr) == 1;
+  for (ssize_t got; ok && (got = read(fd, buffer.data(), buffer.size())) != 0;)
+    ok = got > 0 && EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(got)) == 1;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  ok = ok && EVP_DigestFinal_ex(context.get(), digest, &length) == 1;
+  close(fd);
+  if (!ok) throw std::runtime_error("OpenSSL cannot digest " + path);
+}
+
 }  // namespace
 
 void BenchDigest(const Plan& plan, const BenchFolder& folder) {
@@ -36,7 +57,6 @@ void BenchDigest(const Plan& plan, const BenchFolder& folder) {
   const auto env = folder.HostEnv(folder.Settings("digest", "pcsc_library = " + file + "\n"));
   Child host({kHostPath}, env);
   host.Exchange(Request(1, "create", "\"origin\":\"https://bank.example\""));
-  const std::string openssl = "openssl dgst -sha1 '" + file + "' >/dev/null";
   int id = 1;
   Samples hostMs, floorMs;
   auto digest = [&] {
@@ -48,7 +68,7 @@ void BenchDigest(const Plan& plan, const BenchFolder& folder) {
   };
   auto floor = [&] {
     const auto start = Clock::now();
-    if (std::system(openssl.c_str()) != 0) throw std::runtime_error("openssl dgst failed");
+    OpenSslDigest(file);
     floorMs.Add(MsSince(start));
   };
   digest();
@@ -56,7 +76,8 @@ void BenchDigest(const Plan& plan, const BenchFolder& folder) {
   hostMs = Samples{};
   floorMs = Samples{};
   Interleave(plan.Rounds(8, 3), digest, floor);
-  PrintRow("DigestWinSCard of 256 MiB vs openssl dgst -sha1", hostMs, floorMs, "ms", "~1 x floor");
+  PrintRow("DigestWinSCard of 256 MiB vs OpenSSL's SHA-1 in-process", hostMs, floorMs, "ms",
+           Goal::AtLeastRatio(0.95));
 }
 
 }  // namespace kolvane::bench

@@ -73,29 +73,35 @@ void Check(const std::string& answer, const std::string& what) {
 }
 
 struct Figures {
-  Samples hostFirst, hostWarm, floorFirst, floorWarm;
+  Samples hostFirst, hostWarm, floorFirst, floorWarm, hostPeakMb, floorPeakMb;
 };
 
-// Runs `calls` operations in a fresh host and in a fresh floor client, alternately.
+// Runs `calls` operations in a fresh host and in a fresh floor client, alternately, the first
+// one `gap` after `create` (or after the floor's start): a page that calls at once, or after a
+// short pause.
 Figures Measure(const Plan& plan, const std::function<void(Host&)>& hostOperation,
                 const std::function<void(Child&)>& floorOperation, const BenchFolder& folder,
-                const std::string& script) {
+                const std::string& script, std::chrono::milliseconds gap) {
   Figures f;
   auto timeHost = [&] {
     Host host(folder, script);
+    std::this_thread::sleep_for(gap);
     for (int i = 0; i <= kWarmCalls; ++i) {
       const auto start = Clock::now();
       hostOperation(host);
       (i == 0 ? f.hostFirst : f.hostWarm).Add(MsSince(start));
+      if (i == 0) f.hostPeakMb.Add(host.Process().PeakKb() / 1024.0);
     }
     host.Process().StopCleanly("kolvane-host after its operations");
   };
   auto timeFloor = [&] {
     Child client({kMinimalPcscClientPath});
+    std::this_thread::sleep_for(gap);
     for (int i = 0; i <= kWarmCalls; ++i) {
       const auto start = Clock::now();
       floorOperation(client);
       (i == 0 ? f.floorFirst : f.floorWarm).Add(MsSince(start));
+      if (i == 0) f.floorPeakMb.Add(client.PeakKb() / 1024.0);
     }
     client.StopCleanly("the minimal PC/SC client");
   };
@@ -126,7 +132,7 @@ void PromptCpu(const Plan& plan, const BenchFolder& folder, CardBed& bed) {
   Samples percent;
   percent.Add(100.0 * used / seconds);
   PrintValue("CPU while a card prompt waits " + std::to_string(seconds) + " s", percent, "% core",
-             "~0 (fine today at 0.1 %)");
+             Goal::AtMost(1));
 }
 
 }  // namespace
@@ -138,19 +144,29 @@ void BenchOperations(const Plan& plan, const BenchFolder& folder) {
   const json confirm{{"dialog", "confirm"}};
   const int calls = 1 + kWarmCalls;
   const std::string& key = folder.WrappedKey();
+  using std::chrono::milliseconds;
 
   const std::string gentacScript =
       Script(folder, "gentac", json::array({reader, pin, confirm, pin}), calls);
-  Figures g = Measure(
-      plan,
-      [&](Host& host) {
-        host.Call("GenerateTAC",
-                  json::array({"0001", "0002", kGenTac, kConfirm, "822", key, true}));
-      },
-      [](Child& client) { Check(client.ExchangeLine("gentac"), "gentac"); }, folder, gentacScript);
-  PrintRow("GenerateTAC, first call in a fresh process", g.hostFirst, g.floorFirst, "ms",
-           "<= 1 ms over floor");
-  PrintRow("GenerateTAC, warm calls", g.hostWarm, g.floorWarm, "ms", "<= 1 ms over floor");
+  auto gentac = [&](milliseconds gap) {
+    return Measure(
+        plan,
+        [&](Host& host) {
+          host.Call("GenerateTAC",
+                    json::array({"0001", "0002", kGenTac, kConfirm, "822", key, true}));
+        },
+        [](Child& client) { Check(client.ExchangeLine("gentac"), "gentac"); }, folder, gentacScript,
+        gap);
+  };
+  Figures g = gentac(milliseconds(0));
+  PrintRow("GenerateTAC, first call right after create", g.hostFirst, g.floorFirst, "ms",
+           Goal::Over(0.5));
+  Figures g50 = gentac(milliseconds(50));
+  PrintRow("GenerateTAC, first call 50 ms after create", g50.hostFirst, g50.floorFirst, "ms",
+           Goal::Over(0.5));
+  PrintRow("GenerateTAC, warm calls", g.hostWarm, g.floorWarm, "ms", Goal::Over(0.3));
+  PrintRow("peak memory (VmHWM) after the first GenerateTAC", g.hostPeakMb, g.floorPeakMb, "MB",
+           Goal::Shown());
 
   const std::string loginScript =
       Script(folder, "login", json::array({reader, pin, confirm, pin}), calls);
@@ -164,13 +180,13 @@ void BenchOperations(const Plan& plan, const BenchFolder& folder) {
         Check(client.ExchangeLine("login"), "login");
         Check(client.ExchangeLine("transact"), "transact");
       },
-      folder, loginScript);
-  PrintRow("Login then Transact, first in a fresh process", l.hostFirst, l.floorFirst, "ms",
-           "<= 1 ms over floor");
-  PrintRow("Login then Transact, warm calls", l.hostWarm, l.floorWarm, "ms", "<= 1 ms over floor");
-  std::printf("%-50s | %s\n", "  of which mandated waits",
-              "GenerateTAC: 100 ms before the connect, on both sides; Login/Transact "
-              "(bCheckCard false): none; no watcher runs");
+      folder, loginScript, milliseconds(0));
+  PrintRow("Login then Transact, first right after create", l.hostFirst, l.floorFirst, "ms",
+           Goal::Over(0.5));
+  PrintRow("Login then Transact, warm pairs", l.hostWarm, l.floorWarm, "ms", Goal::Over(0.3));
+  PrintNote("  of which mandated waits",
+            "GenerateTAC: 100 ms before the connect, on both sides; Login/Transact "
+            "(bCheckCard false): none; no watcher runs");
 
   PromptCpu(plan, folder, bed);
 }

@@ -146,7 +146,8 @@ class RowReporter : public benchmark::BenchmarkReporter {
     }
   }
   void Finalize() override {
-    for (const auto& name : m_order) PrintValue("per call: " + name, m_samples[name], "us", "-");
+    for (const auto& name : m_order)
+      PrintValue("per call: " + name, m_samples[name], "us", Goal::Shown());
   }
 
  private:
