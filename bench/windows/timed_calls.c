@@ -1,9 +1,9 @@
 #include "timed_calls.h"
 
-#include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
 #include <winscard.h>
 
 enum { kCardWaitMs = 60000 };
@@ -22,8 +22,7 @@ static int WaitForCard(void) {
     state.dwCurrentState = SCARD_STATE_UNAWARE;
     for (DWORD waited = 0; !present && waited < kCardWaitMs;) {
       DWORD start = GetTickCount();
-      if (SCardGetStatusChangeA(context, kCardWaitMs - waited, &state, 1) != SCARD_S_SUCCESS)
-        break;
+      if (SCardGetStatusChangeA(context, kCardWaitMs - waited, &state, 1) != SCARD_S_SUCCESS) break;
       present = (state.dwEventState & SCARD_STATE_PRESENT) != 0;
       state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
       waited += GetTickCount() - start;
@@ -52,8 +51,8 @@ int RunTimedCalls(int argc, char** argv, TimedOperation run) {
       printf("FAIL %s %s\n", argv[1], result);
       return 1;
     }
-    printf("CALL %.3f\n", 1000.0 * (double)(end.QuadPart - start.QuadPart) /
-                              (double)frequency.QuadPart);
+    printf("CALL %.3f\n",
+           1000.0 * (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart);
     fflush(stdout);
   }
   printf("DONE\n");
