@@ -190,7 +190,7 @@ void BenchWindows(const Plan& plan, const BenchFolder& folder) {
     PrintValue("  " + what + ", first", side.first, "ms", "where the time goes");
     PrintValue("  " + what + ", warm", side.warm, "ms", "where the time goes");
   };
-  printAlone("GenerateTAC refused (key, context only)", "kolvane_vorn_driver", "refused");
+  printAlone("refused GenerateTAC (key, context)", "kolvane_vorn_driver", "refused");
   printAlone("CryptoAPI: the session key's unwrap", "kolvane_cipher_driver", "unwrap");
   printAlone("CryptoAPI: one result's encryption", "kolvane_cipher_driver", "encrypt");
   std::printf("%-50s | %s\n", "  of which mandated waits",

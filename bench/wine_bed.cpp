@@ -72,12 +72,19 @@ WineBed::WineBed(const std::string& build)
            {}, log);
   // Persistent until the cleanup ends it; started while none runs, once the setup's has gone.
   RunToEnd({"wineserver", "-p"}, PrefixEnv(), log);
-  RunToEnd({"bash", std::string(kTests) + "/operations/operations_setup.sh",
-            m_build + "/bin/Kolvane.DLL"},
-           PrefixEnv(), log);
+  try {
+    RunToEnd({"bash", std::string(kTests) + "/operations/operations_setup.sh",
+              m_build + "/bin/Kolvane.DLL"},
+             PrefixEnv(), log);
+  } catch (const std::exception&) {
+    EndServer();
+    throw;
+  }
 }
 
-WineBed::~WineBed() {
+WineBed::~WineBed() { EndServer(); }
+
+void WineBed::EndServer() const {
   try {
     RunToEnd({"bash", std::string(kTests) + "/wine_prefix.sh", "cleanup", m_prefix}, {},
              m_root + "/setup.log");
@@ -94,19 +101,22 @@ std::vector<std::string> WineBed::Command(const std::string& program,
 }
 
 std::map<std::string, std::string> WineBed::PrefixEnv() const {
-  return {{"WINEPREFIX", m_prefix}, {"WINEARCH", "win32"}, {"WINEDEBUG", "-all"}};
+  // No display: a window would block nobody, and the bench's own X server is not Wine's.
+  return {{"WINEPREFIX", m_prefix},
+          {"WINEARCH", "win32"},
+          {"WINEDEBUG", "-all"},
+          {"DISPLAY", ""},
+          {"WAYLAND_DISPLAY", ""}};
 }
 
 std::map<std::string, std::string> WineBed::Env(
     uint16_t port, const std::map<std::string, std::string>& extra) const {
   // As the Wine tests run: the stand-in instead of Wine's own winscard, the cardholder's code
-  // page 950 locale beside the prefix, no display.
+  // page 950 locale beside the prefix.
   auto env = PrefixEnv();
   env["WINEDLLOVERRIDES"] = "winscard=n";
   env["LOCPATH"] = m_root + "/locale";
   env["LC_ALL"] = "zh_TW.UTF-8";
-  env["DISPLAY"] = "";
-  env["WAYLAND_DISPLAY"] = "";
   env["KOLVANE_TEST_READERS"] = "Virtual PCD 00 00=" + std::to_string(port);
   for (const auto& [key, value] : extra) env[key] = value;
   return env;

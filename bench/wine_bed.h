@@ -31,6 +31,8 @@ class WineBed {
 
  private:
   std::map<std::string, std::string> PrefixEnv() const;
+  // Ends the prefix's wineserver and what still runs there.
+  void EndServer() const;
 
   std::string m_wine;
   std::string m_build;
