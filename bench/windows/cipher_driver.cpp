@@ -4,6 +4,7 @@
 // wrapped session key is KOLVANE_WRAPPED_KEY. OPERATION:
 //   unwrap    the page's session key unwrapped into the store, as each operation does first
 //   encrypt   one result encrypted under it (GenerateTAC and Transact encrypt three)
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -42,13 +43,21 @@ const char* Run(const char* operation) {
 
 int main(int argc, char** argv) {
   std::string error;
-  if (!platform::LoadSettings(settings, error) || !settings.masterKey) return 1;
+  if (!platform::LoadSettings(settings, error) || !settings.masterKey) {
+    std::printf("FAIL no master key in the settings %s\n", error.c_str());
+    return 1;
+  }
   codePage = platform::MakeCodePage(settings.codePage);
   const char* key = std::getenv("KOLVANE_WRAPPED_KEY");
-  if (!codePage || !key) return 1;
+  if (!codePage || !key) {
+    std::printf("FAIL no code page or no KOLVANE_WRAPPED_KEY\n");
+    return 1;
+  }
   wrapped.assign(key, key + std::strlen(key));
   // The store holds the key before the first result is encrypted, as in an operation.
-  if (std::strcmp(argv[argc > 1 ? 1 : 0], "encrypt") == 0 && std::strcmp(Run("unwrap"), "ok"))
+  if (argc > 1 && std::strcmp(argv[1], "encrypt") == 0 && std::strcmp(Run("unwrap"), "ok") != 0) {
+    std::printf("FAIL encrypt: the key does not unwrap\n");
     return 1;
+  }
   return RunTimedCalls(argc, argv, &Run);
 }
