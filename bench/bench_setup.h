@@ -48,5 +48,8 @@ void BenchDigest(const Plan& plan, const BenchFolder& folder);
 void BenchDialogs(const Plan& plan, const BenchFolder& folder);
 // Google Benchmark's per-call costs, as rows of the same table.
 void BenchPerCall(const Plan& plan);
+// Kolvane.DLL under Wine against its floor; $KOLVANE_BENCH_WINDOWS_BUILD names the Windows build
+// folder (scripts/bench makes it).
+void BenchWindows(const Plan& plan, const BenchFolder& folder);
 
 }  // namespace kolvane::bench

@@ -119,13 +119,20 @@ std::string Child::ExchangeLine(const std::string& line) {
   std::string out = line + "\n";
   if (write(m_in, out.data(), out.size()) != static_cast<ssize_t>(out.size()))
     throw std::runtime_error("cannot write to the child");
-  std::string reply;
+  return ReceiveLine();
+}
+
+std::string Child::ReceiveLine(int timeoutMs) {
+  std::string line;
   char c = 0;
   for (;;) {
-    ReadExactly(&c, 1, 60000);
-    if (c == '\n') return reply;
-    reply += c;
+    ReadExactly(&c, 1, timeoutMs);
+    if (c == '\n') break;
+    line += c;
   }
+  // Windows programs under Wine end their lines with CR LF.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
 }
 
 long Child::PeakKb() const {

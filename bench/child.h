@@ -23,6 +23,8 @@ class Child {
   std::string ReceiveFrame(int timeoutMs = 60000);
   // One line out, one line in (without the line end), for the floor programs.
   std::string ExchangeLine(const std::string& line);
+  // The next line (without the line end); throws when none comes within `timeoutMs`.
+  std::string ReceiveLine(int timeoutMs = 60000);
   // True when a frame or line has arrived (or the child has closed its output).
   bool Readable(int timeoutMs) const;
 

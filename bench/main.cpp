@@ -1,6 +1,7 @@
 // kolvane_bench [--quick] [SECTION...]: one table of kolvane-host's figures beside their
-// floors, measured interleaved. Sections: startup operations digest dialogs percall (all by
-// default). Needs root (the private pcscd) and Xvfb.
+// floors, measured interleaved. Sections: startup operations digest dialogs percall windows
+// (all by default; windows needs $KOLVANE_BENCH_WINDOWS_BUILD). Needs root (the private pcscd) and
+// Xvfb.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     if (wanted("digest")) BenchDigest(plan, folder);
     if (wanted("dialogs")) BenchDialogs(plan, folder);
     if (wanted("percall")) BenchPerCall(plan);
+    if (wanted("windows")) BenchWindows(plan, folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kolvane_bench: %s\n", e.what());
     return 1;
