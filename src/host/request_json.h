@@ -9,8 +9,8 @@ namespace kolvane::host {
 // by the stack.
 inline constexpr int kMaxJsonDepth = 64;
 
-// The frame's JSON value, or a discarded value when the frame is not JSON text or nests deeper
-// than kMaxJsonDepth (nothing below that depth is built).
+// The frame's JSON value, or a discarded value when the frame is not JSON text (a NUL byte
+// anywhere included) or nests deeper than kMaxJsonDepth (nothing below that depth is built).
 nlohmann::json ParseFrameJson(std::string_view frame);
 
 }  // namespace kolvane::host

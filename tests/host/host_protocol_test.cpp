@@ -222,6 +222,10 @@ TEST_F(HostProtocol, EveryBadRequestGetsItsErrorAndTheHostGoesOn) {
       {.raw = frame(nested(17, 62)), .expectedId = 17, .code = "bad-arguments"},
       {.raw = frame(nested(18, 63)), .expectedId = nullptr, .code = "malformed-json"},
       {.raw = frame(nested(19, 100000)), .expectedId = nullptr, .code = "malformed-json"},
+      // A NUL byte: no JSON text (the parser would end there and serve what came before).
+      {.raw = frame(std::string("{\"id\":20,\"call\":\"version\"}") + '\0' + "{"),
+       .expectedId = nullptr,
+       .code = "malformed-json"},
   };
   for (const auto& c : cases) {
     host->SendRaw(c.raw);
