@@ -1,5 +1,6 @@
 // What the host holds on the card and for how long: login sessions closed before new ones, kept
-// across other objects' operations, cards that stop answering, and end of input in every state.
+// across other objects' operations, a card another client holds meanwhile, cards that stop
+// answering, and end of input in every state.
 #include <chrono>
 #include <memory>
 #include <thread>
