@@ -43,7 +43,11 @@ std::string ColorRefToHex(uint32_t colorRef) {
   const uint8_t rgb[] = {static_cast<uint8_t>(colorRef & 0xFF),
                          static_cast<uint8_t>((colorRef >> 8) & 0xFF),
                          static_cast<uint8_t>((colorRef >> 16) & 0xFF)};
-  return "#" + BytesToHex(rgb, sizeof rgb);
+  // Appended rather than "#" + text: g++ 12 sees a false overlap in the inlined insert at the
+  // front of a string and warns (-Wrestrict) in optimized builds.
+  std::string text = "#";
+  text += BytesToHex(rgb, sizeof rgb);
+  return text;
 }
 
 }  // namespace kolvane::base

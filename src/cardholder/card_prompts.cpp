@@ -11,9 +11,6 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 constexpr auto kWatcherStopWait = std::chrono::milliseconds(5000);
 
-constexpr uint32_t kNoSmartcard = 0x8010000C;  // SCARD_E_NO_SMARTCARD
-constexpr uint32_t kRemovedCard = 0x80100069;  // SCARD_W_REMOVED_CARD
-
 // What the watcher works on. It is shared so that a watcher that is stuck in the PC/SC library
 // past the stop wait touches only this, never the prompt or the component's members; its
 // library keeps the PC/SC library loaded under it, whatever the binding loads meanwhile.
@@ -38,8 +35,10 @@ void WatchForCard(const std::shared_ptr<WatcherState>& state, const std::stop_to
     uint32_t rv =
         state->library->Connect(state->context, state->reader.c_str(), SCARD_SHARE_EXCLUSIVE,
                                 card::kPreferredProtocols, &card, &protocol);
+    // Any failed connect (no card, one another client holds, a reader that answers nothing)
+    // means no usable card: once one connects, the prompt has what it waits for.
     if (rv != 0) {
-      if (IsCardAbsent(rv)) seenAbsent = true;
+      seenAbsent = true;
     } else {
       // Still the card that was in the reader (or stopped meanwhile): it is let go when this goes.
       card::CardHandle connection(state->library, card);
@@ -107,10 +106,6 @@ void CardNoticeDialog::PromptThreadProc(std::stop_token stop) {
   m_ended = true;
 }
 
-bool IsCardAbsent(uint32_t connectResult) {
-  return connectResult == kNoSmartcard || connectResult == kRemovedCard;
-}
-
 ResultCode WaitForCard(const card::PcscContext& context, const std::string& reader, bool bCheckCard,
                        CardNoticeDialog& notice, base::StoppableThread*& promptThread,
                        card::CardHandle& card, DWORD& activeProtocol) {
@@ -136,7 +131,7 @@ ResultCode WaitForCard(const card::PcscContext& context, const std::string& read
       card.Close();
       startNotice();
     } else {
-      if (IsCardAbsent(rv)) seenAbsent = true;
+      seenAbsent = true;
       startNotice();
       shareMode = SCARD_SHARE_EXCLUSIVE;
     }

@@ -16,7 +16,8 @@ inline constexpr const char* kInsertPrompt = "請插入晶片金融卡";
 inline constexpr const char* kNoticePrompt = "為加強網路交易安全，請您重新插入晶片金融卡";
 
 // The re-insert prompt of Login and Transact. While it is up its card watcher connects every
-// 100 ms and ends it with OK once the card has been out and is back.
+// 100 ms and ends it with OK once a connect succeeds after one has failed: the card has been
+// out, or unusable (another client held it), and is back.
 class ReinsertCardDialog {
  public:
   explicit ReinsertCardDialog(dialogs::DialogRunner& dialogs) : m_dialogs(dialogs) {}
@@ -66,10 +67,6 @@ class CardNoticeDialog {
   dialogs::PromptControl m_control;
   base::StoppableThread m_thread;
 };
-
-// Whether a failed connect means that no card is in the reader. Anything else (a card another
-// client holds, a reader that answers nothing) says nothing about the card having left.
-bool IsCardAbsent(uint32_t connectResult);
 
 // Waits until a usable card is connected in `reader`, showing the notice when one must be taken
 // out and put back (bCheckCard false) or when none is there. RC_READER_CANCELLED when the user

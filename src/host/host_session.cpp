@@ -1,6 +1,7 @@
 #include "host/host_session.h"
 
 #include "host/member_calls.h"
+#include "host/request_json.h"
 #include "platform/origin.h"
 
 namespace kolvane::host {
@@ -35,15 +36,18 @@ void HostSession::ReleaseAll() {
 json HostSession::Refusal(const RequestQueue::Item& item) {
   if (item.status == FrameStatus::TooLarge)
     return ErrorReply(nullptr, "frame-too-large", "a message may hold at most 1 MiB");
-  return ErrorReply(IdOf(json::parse(item.frame, nullptr, false)), "busy",
+  return ErrorReply(IdOf(ParseFrameJson(item.frame)), "busy",
                     std::to_string(RequestQueue::kMaxWaitingFrames) + " requests or " +
                         std::to_string(RequestQueue::kMaxWaitingBytes >> 20) +
                         " MiB are waiting; send the request again later");
 }
 
 json HostSession::Handle(const std::string& frame) {
-  json request = json::parse(frame, nullptr, false);
-  if (request.is_discarded()) return ErrorReply(nullptr, "malformed-json", "not a JSON text");
+  json request = ParseFrameJson(frame);
+  if (request.is_discarded())
+    return ErrorReply(
+        nullptr, "malformed-json",
+        "not a JSON text nesting at most " + std::to_string(kMaxJsonDepth) + " levels");
   if (!request.is_object()) return ErrorReply(nullptr, "bad-request", "a request is a JSON object");
   json id = IdOf(request);
   if (id.is_null()) return ErrorReply(nullptr, "bad-request", "\"id\" must be an integer");

@@ -1,7 +1,10 @@
 // What the host holds on the card and for how long: login sessions closed before new ones, kept
-// across other objects' operations, cards that stop answering, and end of input in every state.
+// across other objects' operations, a card another client holds meanwhile, cards that stop
+// answering, and end of input in every state.
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "base/result_code.h"
 #include "operation_fixture.h"
@@ -73,24 +76,92 @@ TEST_F(OperationTest, ALoginSessionSurvivesAnotherObjectsOperation) {
   ExpectCardFree();
 }
 
-// ---- The re-insert prompt's watcher ----------------------------------------------------------
+// ---- A card another client holds ------------------------------------------------------------
 
-TEST_F(OperationTest, AnotherClientHoldingTheCardIsNoRemoval) {
-  StartHost({{{"dialog", "reinsert"}}, kPin});
-  Send("Login", {wrappedKey, true});
-  std::this_thread::sleep_for(milliseconds(300));
-  {
-    // While it holds the card the watcher's exclusive connects are refused: a sharing violation.
-    CardConnection other(ReaderName(0));
-    ASSERT_EQ(other.Result(), SCARD_S_SUCCESS);
-    std::this_thread::sleep_for(milliseconds(1500));
+// While another client holds the card, every connect of the prompt's watcher (or of the notice's
+// poller) fails: no usable card. The first connect after that client let go ends the prompt
+// with OK, and the operation goes on with the card.
+struct HeldCardCase {
+  const char* name;
+  const char* call;
+  bool checkCard;
+  DWORD otherShare;  // how the other client holds the card, from before the call
+  int holdMs;        // how long it holds it after the call started
+  json steps;
+  const char* prompt;
+};
+
+const std::vector<HeldCardCase>& HeldCardCases() {
+  static const std::vector<HeldCardCase> cases = {
+      // Login's own exclusive connect fails, so the prompt asks for a card while one is in.
+      {.name = "login_insert_prompt",
+       .call = "Login",
+       .checkCard = false,
+       .otherShare = SCARD_SHARE_EXCLUSIVE,
+       .holdMs = 2500,
+       .steps = {{{"dialog", "reinsert"}}, kPin},
+       .prompt = "請插入晶片金融卡"},
+      // Login's shared connect works and the re-insertion is asked for; the watcher's exclusive
+      // connects fail while the other shares the card.
+      {.name = "login_reinsert_prompt",
+       .call = "Login",
+       .checkCard = true,
+       .otherShare = SCARD_SHARE_SHARED,
+       .holdMs = 1500,
+       .steps = {{{"dialog", "reinsert"}}, kPin},
+       .prompt = "為加強網路交易安全，請重新插入晶片金融卡"},
+      // GenerateTAC's poller, with the notice up, fails to connect just as the watcher does.
+      {.name = "generate_tac_notice",
+       .call = "GenerateTAC",
+       .checkCard = false,
+       .otherShare = SCARD_SHARE_EXCLUSIVE,
+       .holdMs = 2500,
+       .steps = {{{"dialog", "notice"}}, kPin, kConfirmOk, kPin},
+       .prompt = "為加強網路交易安全，請您重新插入晶片金融卡"},
+  };
+  return cases;
+}
+
+class HeldCard : public OperationTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(HeldCard, ThePromptEndsOkOnceTheOtherClientLetsGo) {
+  const HeldCardCase& c = HeldCardCases()[GetParam()];
+  StartHost(c.steps);
+  auto other = std::make_unique<CardConnection>(ReaderName(0), c.otherShare);
+  ASSERT_EQ(other->Result(), SCARD_S_SUCCESS);
+  if (std::string(c.call) == "Login")
+    Send("Login", {wrappedKey, c.checkCard});
+  else
+    Send("GenerateTAC", {"0001", "0002", kGenTac, kConfirm, "822", wrappedKey, c.checkCard});
+  std::this_thread::sleep_for(milliseconds(c.holdMs));
+  ASSERT_TRUE(DialogLog().empty()) << "the prompt ended while the card was held";
+
+  other.reset();
+  const auto released = Clock::now();
+  // The prompt's line, found by its kind: the notice logs from its own thread, maybe after the
+  // PIN dialog that follows it.
+  const json kind = c.steps[0]["dialog"];
+  json prompt;
+  while (prompt.is_null() && Clock::now() - released < std::chrono::seconds(5)) {
+    for (const json& line : DialogLog())
+      if (line["dialog"] == kind) prompt = line;
+    if (prompt.is_null()) std::this_thread::sleep_for(milliseconds(20));
   }
-  // The card never left the reader: the prompt stays until it does.
-  json early = host->Poll(1500);
-  ASSERT_TRUE(early.is_null()) << early.dump();
-  json r = ReinsertUntilAnswered();
+  // The watcher connects every 100 ms, so the prompt ends well within half a second of the
+  // release; 2 s leaves room for a loaded machine.
+  const auto waited = std::chrono::duration_cast<milliseconds>(Clock::now() - released);
+  EXPECT_LT(waited, std::chrono::seconds(2)) << waited.count() << " ms";
+  ASSERT_FALSE(prompt.is_null()) << "the prompt stayed after the card was free";
+  EXPECT_EQ(prompt["prompt"], c.prompt);
+  EXPECT_EQ(prompt["result"], "ok");
+  json r = Receive();
   EXPECT_EQ(r["value"], 0) << r.dump();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HeldCard, ::testing::Range(size_t{0}, HeldCardCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(HeldCardCases()[info.param].name);
+                         });
 
 // ---- Cards that stop answering, and end of input ---------------------------------------------
 

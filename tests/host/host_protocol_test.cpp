@@ -163,6 +163,12 @@ TEST_F(HostProtocol, EveryBadRequestGetsItsErrorAndTheHostGoesOn) {
     const char* code;
   };
   const std::string obj = std::to_string(o);
+  // A GetErrMsg whose one argument is `levels` arrays deep, inside the request and its "args".
+  auto nested = [&obj](int id, int levels) {
+    return "{\"id\":" + std::to_string(id) + ",\"object\":" + obj +
+           ",\"call\":\"GetErrMsg\",\"args\":[" + std::string(levels, '[') +
+           std::string(levels, ']') + "]}";
+  };
   std::vector<Case> cases = {
       {.raw = frame("{not json"), .expectedId = nullptr, .code = "malformed-json"},
       {.raw = frame("[1,2]"), .expectedId = nullptr, .code = "bad-request"},
@@ -211,12 +217,21 @@ TEST_F(HostProtocol, EveryBadRequestGetsItsErrorAndTheHostGoesOn) {
                     ",\"call\":\"GetErrMsg\",\"args\":[4.29456e+20]}"),
        .expectedId = 16,
        .code = "bad-arguments"},
+      // Nesting: 64 levels in all are a request like any other; one more, or 100,000 (200 KB,
+      // which once overflowed the stack), is refused whole.
+      {.raw = frame(nested(17, 62)), .expectedId = 17, .code = "bad-arguments"},
+      {.raw = frame(nested(18, 63)), .expectedId = nullptr, .code = "malformed-json"},
+      {.raw = frame(nested(19, 100000)), .expectedId = nullptr, .code = "malformed-json"},
+      // A NUL byte: no JSON text (the parser would end there and serve what came before).
+      {.raw = frame(std::string("{\"id\":20,\"call\":\"version\"}") + '\0' + "{"),
+       .expectedId = nullptr,
+       .code = "malformed-json"},
   };
   for (const auto& c : cases) {
     host->SendRaw(c.raw);
     json r = host->Receive();
-    EXPECT_EQ(r["id"], c.expectedId) << c.raw.substr(4);
-    EXPECT_EQ(r["error"]["code"], c.code) << c.raw.substr(4) << " -> " << r.dump();
+    EXPECT_EQ(r["id"], c.expectedId) << c.raw.substr(4, 200);
+    EXPECT_EQ(r["error"]["code"], c.code) << c.raw.substr(4, 200) << " -> " << r.dump();
     EXPECT_TRUE(r["error"]["message"].is_string());
     // The host keeps serving.
     EXPECT_EQ(Member(o, "ErrCode")["value"], 0);

@@ -47,6 +47,11 @@ tools::VirtualCard& PcscTestBed::PutCard(int reader, bool inserted,
   return *m_cards[reader];
 }
 
+tools::VirtualCard& PcscTestBed::PutCard(int reader, bool inserted) {
+  static const tools::VirtualCardConfig kDefaultCard;
+  return PutCard(reader, inserted, kDefaultCard);
+}
+
 tools::VirtualCard& PcscTestBed::Card(int reader) {
   if (reader < 0 || reader > 1 || !m_cards[reader]) throw std::logic_error("no card put there");
   return *m_cards[reader];

@@ -27,8 +27,11 @@ class PcscTestBed : public ::testing::Test {
 
   // A card in reader 0 or 1, replacing one there before. When inserted, it returns once pcscd
   // sees the card, restarting pcscd if it does not.
-  tools::VirtualCard& PutCard(int reader, bool inserted = true,
-                              tools::VirtualCardConfig config = {});
+  tools::VirtualCard& PutCard(int reader, bool inserted, tools::VirtualCardConfig config);
+  // The default card, copied from one kept for the purpose: g++ 12 takes the strings of a
+  // temporary config (a default argument) destroyed in the caller for maybe uninitialized
+  // (-Wmaybe-uninitialized) in release builds.
+  tools::VirtualCard& PutCard(int reader, bool inserted = true);
   tools::VirtualCard& Card(int reader);
   // Change the card's position and wait until pcscd agrees.
   void InsertCard(int reader);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "kolvane-card/tac.h"
@@ -83,8 +85,10 @@ TEST_F(CardCommandsTest, TheFiveCommandsGoOutByteForByte) {
                             "00E21080104142434445464748490000000000000000",
                         }));
   // The card's TAC covers exactly the padded input it received.
-  Bytes padded(input, input + sizeof(input));
-  padded.resize(16, 0);
+  // Made at its full size: g++ 12 sees the copy of a grown vector out of bounds (-Warray-bounds)
+  // in release builds.
+  Bytes padded(16, 0);
+  std::copy(std::begin(input), std::end(input), padded.begin());
   TacResponse items = ReadTacResponse(out.Data());
   ASSERT_TRUE(items.wellFormed && items.hasSerialNumber && items.hasTac);
   EXPECT_EQ(Bytes(items.tac.begin(), items.tac.end()),
