@@ -64,8 +64,8 @@ int Run(int argc, char** argv) {
     const std::string file = ReadFile(target);
     auto replaced = ReplaceBlock(file, block);
     if (!replaced) {
-      std::fprintf(stderr, "make_interface: %s has no single block between '%s' and '%s'\n",
-                   target, kBlockOpen, kBlockClose);
+      std::fprintf(stderr, "make_interface: %s has no single block between '%s' and '%s'\n", target,
+                   kBlockOpen, kBlockClose);
       return 1;
     }
     if (!check) {

@@ -60,8 +60,8 @@ std::string PageMembers(const std::vector<Member>& members) {
               ");\n}\n\nset" + m.name + "(" + args + ") {\n  return this.#put(\"" + m.name +
               "\", " + args + ");\n}\n";
     } else if (m.Out()) {
-      text += "async " + m.name + "(" + args + ") {\n  const reply = await this.#call(\"" +
-              m.name + "\", [" + args + "]);\n" +
+      text += "async " + m.name + "(" + args + ") {\n  const reply = await this.#call(\"" + m.name +
+              "\", [" + args + "]);\n" +
               "  return { value: reply.out ?? null, retval: reply.value === true };\n}\n";
     } else {
       text += m.name + "(" + args + ") {\n  return this.#operation(\"" + m.name + "\", [" + args +
