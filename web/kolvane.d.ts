@@ -16,7 +16,8 @@ export interface KolvaneError extends Error {
 /** The component object: the IVorn members under their own names. */
 export interface Vorn {
   // <generated from src/com/kolvane.idl.in: do not edit>
-  GenerateTAC(bsPCode1: string, bsPCode2: string, bsGenTAC: string, bsUserConirmData: string, bsToBankNo: string, bsSessionKey: string, bCheckCard: boolean): Promise<number>;
+  GenerateTAC(bsPCode1: string, bsPCode2: string, bsGenTAC: string, bsUserConirmData: string,
+              bsToBankNo: string, bsSessionKey: string, bCheckCard: boolean): Promise<number>;
   readonly Issuer: string;
   readonly Comment: string;
   readonly OutAxno: string;
@@ -30,7 +31,8 @@ export interface Vorn {
   setFontColor(newVal: number): Promise<void>;
   DigestWinSCard(): Promise<{ value: string | null; retval: boolean }>;
   Login(bsSessionKey: string, bCheckCard: boolean): Promise<number>;
-  Transact(bsPCode1: string, bsPCode2: string, bsGenTAC: string, bsUserConirmData: string, bsToBankNo: string, bsSessionKey: string, bCheckCard: boolean): Promise<number>;
+  Transact(bsPCode1: string, bsPCode2: string, bsGenTAC: string, bsUserConirmData: string,
+           bsToBankNo: string, bsSessionKey: string, bCheckCard: boolean): Promise<number>;
   // </generated>
   /** Ends the object; later calls reject with code "released". */
   release(): Promise<void>;

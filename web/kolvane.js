@@ -184,7 +184,9 @@
     });
 
     GenerateTAC(bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard) {
-      return this.#operation("GenerateTAC", [bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard]);
+      return this.#operation("GenerateTAC", [
+        bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard,
+      ]);
     }
 
     get Issuer() { return this.#properties.Issuer; }
@@ -220,7 +222,9 @@
     }
 
     Transact(bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard) {
-      return this.#operation("Transact", [bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard]);
+      return this.#operation("Transact", [
+        bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard,
+      ]);
     }
     // </generated>
 

@@ -44,6 +44,20 @@ TEST(ReadInterface, TakesTheNamedInterfacesMembersInTheirOrder) {
   EXPECT_EQ(CppName(members[2]), "put_Name2");
 }
 
+TEST(ReadInterface, AMembersCommentIsTheLinesRightAboveIt) {
+  auto members = ReadInterface(Idl("    // not the member's: a blank line follows\n\n"
+                                   "    // The first line,\n    //\n    // and the last.\n"
+                                   "    [id(1)] HRESULT A([out, retval] long* r); // A's end\n"
+                                   "    [id(2)] HRESULT B([out, retval] long* r);\n"),
+                               "IVorn");
+  EXPECT_EQ(members.at(0).comment,
+            (std::vector<std::string>{"The first line,", "", "and the last."}));
+  EXPECT_TRUE(members.at(1).comment.empty());
+  EXPECT_EQ(PageTypes(members),
+            "/**\n * The first line,\n *\n * and the last.\n */\n"
+            "A(): Promise<number>;\nB(): Promise<number>;\n");
+}
+
 TEST(ReadInterface, ATextResultIsNoOperation) {
   auto members =
       ReadInterface(Idl("    [id(1)] HRESULT M([in] long c, [out, retval] BSTR* t);\n"), "IVorn");
@@ -65,8 +79,8 @@ TEST(ReadInterface, ANamedInterfaceThatIsMissingIsSaid) {
 }
 
 TEST(ReplaceBlock, WritesTheBlockIndentedAsItsMarkAndLeavesTheRestAlone) {
-  const std::string file = std::string("head\n  ") + kBlockOpen + "\n  old\n  " + kBlockClose +
-                           "\ntail\n";
+  const std::string file =
+      std::string("head\n  ") + kBlockOpen + "\n  old\n  " + kBlockClose + "\ntail\n";
   auto replaced = ReplaceBlock(file, "a {\n  b;\n\n}\n");
   ASSERT_TRUE(replaced);
   EXPECT_EQ(*replaced, std::string("head\n  ") + kBlockOpen + "\n  a {\n    b;\n\n  }\n  " +

@@ -9,21 +9,36 @@ namespace {
 struct Token {
   std::string text;
   int line = 0;
+  std::vector<std::string> comment;  // the // lines right above it
 };
 
 // Words (identifiers, numbers, the GUIDs' placeholders) and single punctuation marks; comments
 // and string literals' contents are not needed and strings stay one token.
 std::vector<Token> Tokens(const std::string& idl) {
   std::vector<Token> tokens;
+  std::vector<std::string> comment;
   int line = 1;
+  int commentLine = 0;  // the line of the last // comment
+  auto push = [&](std::string text) {
+    // Only comment lines that run straight into the token are its own.
+    if (commentLine != line - 1 || (!tokens.empty() && tokens.back().line >= commentLine))
+      comment.clear();
+    tokens.push_back({std::move(text), line, std::move(comment)});
+    comment.clear();
+  };
   for (size_t i = 0; i < idl.size();) {
     char c = idl[i];
     if (c == '\n') ++line;
     if (std::isspace(static_cast<unsigned char>(c))) {
       ++i;
     } else if (idl.compare(i, 2, "//") == 0) {
-      i = idl.find('\n', i);
-      if (i == std::string::npos) i = idl.size();
+      size_t end = idl.find('\n', i);
+      if (end == std::string::npos) end = idl.size();
+      if (commentLine != line - 1) comment.clear();
+      std::string text = idl.substr(i + 2, end - i - 2);
+      comment.push_back(text.starts_with(' ') ? text.substr(1) : text);
+      commentLine = line;
+      i = end;
     } else if (idl.compare(i, 2, "/*") == 0) {
       size_t end = idl.find("*/", i + 2);
       if (end == std::string::npos) throw std::runtime_error("unterminated comment");
@@ -32,17 +47,17 @@ std::vector<Token> Tokens(const std::string& idl) {
     } else if (c == '"') {
       size_t end = idl.find('"', i + 1);
       if (end == std::string::npos) throw std::runtime_error("unterminated string");
-      tokens.push_back({idl.substr(i, end + 1 - i), line});
+      push(idl.substr(i, end + 1 - i));
       i = end + 1;
     } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@') {
       size_t end = i;
       while (end < idl.size() && (std::isalnum(static_cast<unsigned char>(idl[end])) ||
                                   idl[end] == '_' || idl[end] == '@' || idl[end] == '-'))
         ++end;
-      tokens.push_back({idl.substr(i, end - i), line});
+      push(idl.substr(i, end - i));
       i = end;
     } else {
-      tokens.push_back({std::string(1, c), line});
+      push(std::string(1, c));
       ++i;
     }
   }
@@ -54,6 +69,7 @@ class Reader {
   explicit Reader(std::vector<Token> tokens) : m_tokens(std::move(tokens)) {}
 
   bool AtEnd() const { return m_at >= m_tokens.size(); }
+  const std::vector<std::string>& Comment() const { return m_tokens.at(m_at).comment; }
   const std::string& Peek() const {
     static const std::string end;
     return AtEnd() ? end : m_tokens[m_at].text;
@@ -138,6 +154,7 @@ Parameter ReadParameter(Reader& r) {
 
 Member ReadMember(Reader& r) {
   Member m;
+  m.comment = r.Comment();
   bool hasId = false;
   for (const auto& [name, argument] : Attributes(r)) {
     if (name == "propget") m.kind = Kind::PropertyGet;

@@ -22,6 +22,9 @@ struct Member {
   Kind kind = Kind::Method;
   int dispid = 0;
   std::vector<Parameter> params;
+  // The // comment lines right above the member in the IDL, without their slashes: what the
+  // page library's types say of it.
+  std::vector<std::string> comment;
 
   // The parameters a script passes.
   std::vector<Parameter> Inputs() const;
