@@ -169,7 +169,7 @@
       return this.#call(member, [value]).then(() => undefined);
     }
 
-    // The IVorn members under their own names.
+    // The members, as the IDL gives them (the build target update-interface-blocks writes them).
     // <generated from src/com/kolvane.idl.in: do not edit>
     static #propertyTypes = Object.freeze({
       Issuer: "string",
