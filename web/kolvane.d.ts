@@ -15,6 +15,7 @@ export interface KolvaneError extends Error {
 
 /** The component object: the IVorn members under their own names. */
 export interface Vorn {
+  // <generated from src/com/kolvane.idl.in: do not edit>
   GenerateTAC(bsPCode1: string, bsPCode2: string, bsGenTAC: string, bsUserConirmData: string,
               bsToBankNo: string, bsSessionKey: string, bCheckCard: boolean): Promise<number>;
   readonly Issuer: string;
@@ -27,11 +28,12 @@ export interface Vorn {
   readonly ErrCode: number;
   GetErrMsg(ErrCode: number): Promise<string>;
   FontColor: number;
-  setFontColor(color: number): Promise<void>;
+  setFontColor(newVal: number): Promise<void>;
   DigestWinSCard(): Promise<{ value: string | null; retval: boolean }>;
   Login(bsSessionKey: string, bCheckCard: boolean): Promise<number>;
   Transact(bsPCode1: string, bsPCode2: string, bsGenTAC: string, bsUserConirmData: string,
            bsToBankNo: string, bsSessionKey: string, bCheckCard: boolean): Promise<number>;
+  // </generated>
   /** Ends the object; later calls reject with code "released". */
   release(): Promise<void>;
 }

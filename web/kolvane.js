@@ -98,22 +98,19 @@
     return "0x" + (n >>> 0).toString(16).toUpperCase().padStart(8, "0");
   }
 
-  const TEXT_PROPERTIES = ["Issuer", "Comment", "OutAxno", "TrancNo", "TAC", "TACMAC", "PCode"];
+  // What a new object's properties hold before its first call, where the component starts from
+  // something other than the empty text or zero.
+  const INITIAL_PROPERTIES = Object.freeze({ Issuer: "00000", FontColor: 0x000066ff });
 
   // One component object: the IVorn members under their own names.
   class Vorn {
     #channel;
-    #properties = {
-      Issuer: "00000",
-      Comment: "",
-      OutAxno: "",
-      TrancNo: "",
-      TAC: "",
-      TACMAC: "",
-      PCode: "",
-      ErrCode: 0,
-      FontColor: 0x000066ff,
-    };
+    #properties = Object.fromEntries(
+      Object.entries(Vorn.#propertyTypes).map(([name, type]) => [
+        name,
+        INITIAL_PROPERTIES[name] ?? (type === "string" ? "" : 0),
+      ]),
+    );
     #queue = Promise.resolve();
     #released = false;
     #ended = null; // set when the extension or the host went away: every later call rejects
@@ -142,12 +139,11 @@
         const reply = await post({ type: "call", channel: this.#channel, member, args });
         if (reply.error) throw fromReply(reply);
         if (reply.properties && typeof reply.properties === "object") {
-          for (const name of TEXT_PROPERTIES)
-            if (typeof reply.properties[name] === "string")
-              this.#properties[name] = reply.properties[name];
-          for (const name of ["ErrCode", "FontColor"])
-            if (Number.isInteger(reply.properties[name]))
-              this.#properties[name] = signed(reply.properties[name]);
+          for (const [name, type] of Object.entries(Vorn.#propertyTypes)) {
+            const value = reply.properties[name];
+            if (type === "string" && typeof value === "string") this.#properties[name] = value;
+            if (type === "number" && Number.isInteger(value)) this.#properties[name] = signed(value);
+          }
         }
         const hresult = signed(reply.hresult);
         if (hresult < 0)
@@ -160,29 +156,37 @@
       return (await this.#call(member, args)).value;
     }
 
+    // Assigning a settable property sends the value on without waiting; a failure shows in the
+    // next call's queue only as far as the host refused it (the value is checked here first).
+    #assign(member, value) {
+      this.#put(member, value).catch(() => {});
+    }
+
+    #put(member, value) {
+      if (!Number.isInteger(value) || value < -0x80000000 || value > 0xffffffff)
+        return Promise.reject(new TypeError(`${member} is a 32-bit integer`));
+      this.#properties[member] = signed(value);
+      return this.#call(member, [value]).then(() => undefined);
+    }
+
+    // The members, as the IDL gives them (the build target update-interface-blocks writes them).
+    // <generated from src/com/kolvane.idl.in: do not edit>
+    static #propertyTypes = Object.freeze({
+      Issuer: "string",
+      Comment: "string",
+      OutAxno: "string",
+      TrancNo: "string",
+      TAC: "string",
+      TACMAC: "string",
+      PCode: "string",
+      ErrCode: "number",
+      FontColor: "number",
+    });
+
     GenerateTAC(bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard) {
       return this.#operation("GenerateTAC", [
         bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard,
       ]);
-    }
-
-    Transact(bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard) {
-      return this.#operation("Transact", [
-        bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard,
-      ]);
-    }
-
-    Login(bsSessionKey, bCheckCard) {
-      return this.#operation("Login", [bsSessionKey, bCheckCard]);
-    }
-
-    GetErrMsg(errCode) {
-      return this.#operation("GetErrMsg", [errCode]);
-    }
-
-    async DigestWinSCard() {
-      const reply = await this.#call("DigestWinSCard", []);
-      return { value: reply.out ?? null, retval: reply.value === true };
     }
 
     get Issuer() { return this.#properties.Issuer; }
@@ -193,20 +197,36 @@
     get TACMAC() { return this.#properties.TACMAC; }
     get PCode() { return this.#properties.PCode; }
     get ErrCode() { return this.#properties.ErrCode; }
+
+    GetErrMsg(ErrCode) {
+      return this.#operation("GetErrMsg", [ErrCode]);
+    }
+
     get FontColor() { return this.#properties.FontColor; }
 
-    // Assigning sends the colour on without waiting; a failure shows in the next call's queue
-    // only as far as the host refused it (the value is checked here first).
-    set FontColor(color) {
-      this.setFontColor(color).catch(() => {});
+    set FontColor(newVal) {
+      this.#assign("FontColor", newVal);
     }
 
-    setFontColor(color) {
-      if (!Number.isInteger(color) || color < -0x80000000 || color > 0xffffffff)
-        return Promise.reject(new TypeError("FontColor is a 32-bit integer"));
-      this.#properties.FontColor = signed(color);
-      return this.#call("FontColor", [color]).then(() => undefined);
+    setFontColor(newVal) {
+      return this.#put("FontColor", newVal);
     }
+
+    async DigestWinSCard() {
+      const reply = await this.#call("DigestWinSCard", []);
+      return { value: reply.out ?? null, retval: reply.value === true };
+    }
+
+    Login(bsSessionKey, bCheckCard) {
+      return this.#operation("Login", [bsSessionKey, bCheckCard]);
+    }
+
+    Transact(bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard) {
+      return this.#operation("Transact", [
+        bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo, bsSessionKey, bCheckCard,
+      ]);
+    }
+    // </generated>
 
     // Ends the object: the host ends its dialogs, releases the card and exits. Calls made
     // before run first; calls made after reject with code "released".

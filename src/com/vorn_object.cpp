@@ -122,30 +122,6 @@ HRESULT VornObject::LongProperty(kolvane::HRESULT (CVorn::*get)(int32_t*) const,
   });
 }
 
-HRESULT VornObject::get_Issuer(BSTR* pVal) { return TextProperty(&CVorn::get_Issuer, pVal); }
-HRESULT VornObject::get_Comment(BSTR* pVal) { return TextProperty(&CVorn::get_Comment, pVal); }
-HRESULT VornObject::get_OutAxno(BSTR* pVal) { return TextProperty(&CVorn::get_OutAxno, pVal); }
-HRESULT VornObject::get_TrancNo(BSTR* pVal) { return TextProperty(&CVorn::get_TrancNo, pVal); }
-HRESULT VornObject::get_TAC(BSTR* pVal) { return TextProperty(&CVorn::get_TAC, pVal); }
-HRESULT VornObject::get_TACMAC(BSTR* pVal) { return TextProperty(&CVorn::get_TACMAC, pVal); }
-HRESULT VornObject::get_PCode(BSTR* pVal) { return TextProperty(&CVorn::get_PCode, pVal); }
-HRESULT VornObject::get_ErrCode(long* pVal) { return LongProperty(&CVorn::get_ErrCode, pVal); }
-HRESULT VornObject::get_FontColor(long* pVal) { return LongProperty(&CVorn::get_FontColor, pVal); }
-
-HRESULT VornObject::put_FontColor(long newVal) {
-  return Member([&] { return m_vorn.put_FontColor(static_cast<int32_t>(newVal)); });
-}
-
-HRESULT VornObject::GetErrMsg(long ErrCode, BSTR* pbsErrMsg) {
-  return Member([&]() -> HRESULT {
-    if (pbsErrMsg == nullptr) return E_POINTER;
-    std::u16string text;
-    HRESULT hr = m_vorn.GetErrMsg(static_cast<int32_t>(ErrCode), &text);
-    *pbsErrMsg = ToBstr(text);
-    return *pbsErrMsg == nullptr ? E_OUTOFMEMORY : hr;
-  });
-}
-
 HRESULT VornObject::DigestWinSCard(VARIANT* pvValue, VARIANT_BOOL* pvbRetval) {
   return Member([&]() -> HRESULT {
     if (pvValue == nullptr || pvbRetval == nullptr) return m_vorn.DigestWinSCard(nullptr, nullptr);
@@ -184,32 +160,6 @@ HRESULT VornObject::Operation(long* plReturn,
     HRESULT hr = run(&result);
     *plReturn = result;
     return hr;
-  });
-}
-
-HRESULT VornObject::GenerateTAC(BSTR bsPCode1, BSTR bsPCode2, BSTR bsGenTAC, BSTR bsUserConirmData,
-                                BSTR bsToBankNo, BSTR bsSessionKey, VARIANT_BOOL bCheckCard,
-                                long* plReturn) {
-  return Operation(plReturn, [&](int32_t* result) {
-    return m_vorn.GenerateTAC(FromBstr(bsPCode1), FromBstr(bsPCode2), FromBstr(bsGenTAC),
-                              FromBstr(bsUserConirmData), FromBstr(bsToBankNo),
-                              FromBstr(bsSessionKey), bCheckCard != VARIANT_FALSE, result);
-  });
-}
-
-HRESULT VornObject::Login(BSTR bsSessionKey, VARIANT_BOOL bCheckCard, long* plReturn) {
-  return Operation(plReturn, [&](int32_t* result) {
-    return m_vorn.Login(FromBstr(bsSessionKey), bCheckCard != VARIANT_FALSE, result);
-  });
-}
-
-HRESULT VornObject::Transact(BSTR bsPCode1, BSTR bsPCode2, BSTR bsGenTAC, BSTR bsUserConirmData,
-                             BSTR bsToBankNo, BSTR bsSessionKey, VARIANT_BOOL bCheckCard,
-                             long* plReturn) {
-  return Operation(plReturn, [&](int32_t* result) {
-    return m_vorn.Transact(FromBstr(bsPCode1), FromBstr(bsPCode2), FromBstr(bsGenTAC),
-                           FromBstr(bsUserConirmData), FromBstr(bsToBankNo), FromBstr(bsSessionKey),
-                           bCheckCard != VARIANT_FALSE, result);
   });
 }
 

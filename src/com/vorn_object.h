@@ -7,6 +7,7 @@
 #include "com/ivorn.h"
 #include "com/object_environment.h"
 #include "com/scripting_safety.h"
+#include "com/vorn_object_members.h"
 #include "component/vorn.h"
 
 namespace kolvane::com {
@@ -34,27 +35,9 @@ class VornObject final : public IVorn, public IObjectSafety, public IObjectWithS
                                    DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                    EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
 
-  // IVorn.
-  HRESULT STDMETHODCALLTYPE GenerateTAC(BSTR bsPCode1, BSTR bsPCode2, BSTR bsGenTAC,
-                                        BSTR bsUserConirmData, BSTR bsToBankNo, BSTR bsSessionKey,
-                                        VARIANT_BOOL bCheckCard, long* plReturn) override;
-  HRESULT STDMETHODCALLTYPE get_Issuer(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_Comment(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_OutAxno(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_TrancNo(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_TAC(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_TACMAC(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_PCode(BSTR* pVal) override;
-  HRESULT STDMETHODCALLTYPE get_ErrCode(long* pVal) override;
-  HRESULT STDMETHODCALLTYPE GetErrMsg(long ErrCode, BSTR* pbsErrMsg) override;
-  HRESULT STDMETHODCALLTYPE get_FontColor(long* pVal) override;
-  HRESULT STDMETHODCALLTYPE put_FontColor(long newVal) override;
-  HRESULT STDMETHODCALLTYPE DigestWinSCard(VARIANT* pvValue, VARIANT_BOOL* pvbRetval) override;
-  HRESULT STDMETHODCALLTYPE Login(BSTR bsSessionKey, VARIANT_BOOL bCheckCard,
-                                  long* plReturn) override;
-  HRESULT STDMETHODCALLTYPE Transact(BSTR bsPCode1, BSTR bsPCode2, BSTR bsGenTAC,
-                                     BSTR bsUserConirmData, BSTR bsToBankNo, BSTR bsSessionKey,
-                                     VARIANT_BOOL bCheckCard, long* plReturn) override;
+  // IVorn, declared from the IDL; the calls into CVorn are written from it too, but for the
+  // members with an [out] VARIANT.
+  KOLVANE_VORN_OBJECT_MEMBERS
 
   // IObjectSafety.
   HRESULT STDMETHODCALLTYPE GetInterfaceSafetyOptions(REFIID riid, DWORD* pdwSupportedOptions,

@@ -48,7 +48,7 @@ HRESULT CVorn::get_ErrCode(int32_t* pVal) const {
   return S_OK;
 }
 
-HRESULT CVorn::GetErrMsg(int32_t ErrCode, std::u16string* pbsErrMsg) const {
+HRESULT CVorn::GetErrMsg(int32_t ErrCode, std::u16string* pbsErrMsg) {
   const auto code = static_cast<uint32_t>(ErrCode);
   std::u16string text = ComponentErrorMessage(code);
   *pbsErrMsg = text.empty() ? m_env.systemTexts.Message(code) : text;

@@ -10,6 +10,7 @@
 #include "card/winscard_binding.h"
 #include "cardholder/card_procedures.h"
 #include "cardholder/card_prompts.h"
+#include "component/vorn_members.h"
 #include "dialogs/dialog_runner.h"
 #include "platform/code_page.h"
 #include "platform/settings.h"
@@ -50,25 +51,8 @@ class CVorn {
   CVorn(const CVorn&) = delete;
   CVorn& operator=(const CVorn&) = delete;
 
-  HRESULT GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
-                      const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
-                      const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn);
-  HRESULT get_Issuer(std::u16string* pVal) const;
-  HRESULT get_Comment(std::u16string* pVal) const;
-  HRESULT get_OutAxno(std::u16string* pVal) const;
-  HRESULT get_TrancNo(std::u16string* pVal) const;
-  HRESULT get_TAC(std::u16string* pVal) const;
-  HRESULT get_TACMAC(std::u16string* pVal) const;
-  HRESULT get_PCode(std::u16string* pVal) const;
-  HRESULT get_ErrCode(int32_t* pVal) const;
-  HRESULT GetErrMsg(int32_t ErrCode, std::u16string* pbsErrMsg) const;
-  HRESULT get_FontColor(int32_t* pVal) const;
-  HRESULT put_FontColor(int32_t newVal);
-  HRESULT DigestWinSCard(Variant* pvValue, bool* pvbRetval);
-  HRESULT Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn);
-  HRESULT Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
-                   const Bstr& bsUserConirmData, const Bstr& bsToBankNo, const Bstr& bsSessionKey,
-                   bool bCheckCard, int32_t* plReturn);
+  // IVorn's members, declared from the IDL.
+  KOLVANE_CVORN_MEMBERS
 
   // Closes the connection and context that a Login left open, if any: the host calls it when the
   // page releases the object or goes away; a new context of the object closes it first.

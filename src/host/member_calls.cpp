@@ -107,63 +107,20 @@ void OperationReply(CVorn& o, HRESULT hr, bool wroteReturn, int32_t ret, json& r
 
 constexpr int32_t kUnwritten = INT32_MIN;
 
-using TransactionMethod = HRESULT (CVorn::*)(const Bstr&, const Bstr&, const Bstr&, const Bstr&,
-                                             const Bstr&, const Bstr&, bool, int32_t*);
-const std::vector<Param> kTransactionParams = {Param::String, Param::String, Param::String,
-                                               Param::String, Param::String, Param::String,
-                                               Param::Bool};
-
-// GenerateTAC and Transact take the same eight parameters.
-Invoke Transaction(TransactionMethod method) {
-  return [method](CVorn& o, const Args& a, json& r) {
-    int32_t ret = kUnwritten;
-    HRESULT hr = (o.*method)(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), B(a, 6), &ret);
-    OperationReply(o, hr, hr == S_OK, ret, r);
-  };
+std::string TextOf(const CVorn& o, HRESULT (CVorn::*get)(std::u16string*) const) {
+  std::u16string v;
+  (o.*get)(&v);
+  return Utf8(v);
 }
 
-const std::vector<Member>& Members() {
-  static const std::vector<Member> members = {
-      {"GenerateTAC", kTransactionParams, Transaction(&CVorn::GenerateTAC)},
-      {"Issuer", {}, StringProperty(&CVorn::get_Issuer)},
-      {"Comment", {}, StringProperty(&CVorn::get_Comment)},
-      {"OutAxno", {}, StringProperty(&CVorn::get_OutAxno)},
-      {"TrancNo", {}, StringProperty(&CVorn::get_TrancNo)},
-      {"TAC", {}, StringProperty(&CVorn::get_TAC)},
-      {"TACMAC", {}, StringProperty(&CVorn::get_TACMAC)},
-      {"PCode", {}, StringProperty(&CVorn::get_PCode)},
-      {"ErrCode", {}, LongProperty(&CVorn::get_ErrCode)},
-      {"GetErrMsg",
-       {Param::Long},
-       [](CVorn& o, const Args& a, json& r) {
-         std::u16string v;
-         r["hresult"] = o.GetErrMsg(L(a, 0), &v);
-         r["value"] = Utf8(v);
-       }},
-      {"FontColor", {}, LongProperty(&CVorn::get_FontColor)},
-      {"FontColor",
-       {Param::Long},
-       [](CVorn& o, const Args& a, json& r) { r["hresult"] = o.put_FontColor(L(a, 0)); }},
-      {"DigestWinSCard",
-       {},
-       [](CVorn& o, const Args&, json& r) {
-         Variant out;
-         bool ok = false;
-         r["hresult"] = o.DigestWinSCard(&out, &ok);
-         r["value"] = ok;
-         r["out"] = out.empty ? json(nullptr) : json(Utf8(out.text));
-       }},
-      {"Login",
-       {Param::String, Param::Bool},
-       [](CVorn& o, const Args& a, json& r) {
-         int32_t ret = kUnwritten;
-         HRESULT hr = o.Login(S(a, 0), B(a, 1), &ret);
-         OperationReply(o, hr, hr == S_OK, ret, r);
-       }},
-      {"Transact", kTransactionParams, Transaction(&CVorn::Transact)},
-  };
-  return members;
+int32_t LongOf(const CVorn& o, HRESULT (CVorn::*get)(int32_t*) const) {
+  int32_t v = 0;
+  (o.*get)(&v);
+  return v;
 }
+
+// Members() in the order of the DISPIDs, and WriteProperties(), from the IDL.
+#include "host/member_table.inc"
 
 // The member of that name taking `count` arguments (FontColor is both a getter and a setter).
 std::optional<CallError> FindMember(const std::string& name, size_t count, const Member*& found) {
@@ -184,23 +141,7 @@ std::optional<CallError> FindMember(const std::string& name, size_t count, const
 
 json Properties(const CVorn& o) {
   json p = json::object();
-  auto text = [&](const char* name, HRESULT (CVorn::*get)(std::u16string*) const) {
-    std::u16string v;
-    (o.*get)(&v);
-    p[name] = Utf8(v);
-  };
-  text("Issuer", &CVorn::get_Issuer);
-  text("Comment", &CVorn::get_Comment);
-  text("OutAxno", &CVorn::get_OutAxno);
-  text("TrancNo", &CVorn::get_TrancNo);
-  text("TAC", &CVorn::get_TAC);
-  text("TACMAC", &CVorn::get_TACMAC);
-  text("PCode", &CVorn::get_PCode);
-  int32_t v = 0;
-  o.get_ErrCode(&v);
-  p["ErrCode"] = v;
-  o.get_FontColor(&v);
-  p["FontColor"] = v;
+  WriteProperties(o, p);
   return p;
 }
 

@@ -26,7 +26,7 @@ std::optional<CallError> ArgumentsFromWords(const std::string& member,
                                             const std::vector<std::string>& words,
                                             nlohmann::json& args);
 
-// The nine property values of `object` as they stand.
+// The property values of `object` as they stand.
 nlohmann::json Properties(const CVorn& object);
 
 }  // namespace kolvane::host
