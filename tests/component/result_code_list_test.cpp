@@ -97,8 +97,8 @@ TEST(ResultCodeListTest, TheCancelCodesAreTheCardholdersThreeCancels) {
   std::set<uint32_t> cancels;
   for (const Listed& row : kListed)
     if (row.cancel) cancels.insert(row.value);
-  EXPECT_EQ(cancels, (std::set<uint32_t>{RC_READER_CANCELLED, RC_PIN_CANCELLED,
-                                         RC_CONFIRM_CANCELLED}));
+  EXPECT_EQ(cancels,
+            (std::set<uint32_t>{RC_READER_CANCELLED, RC_PIN_CANCELLED, RC_CONFIRM_CANCELLED}));
 }
 
 }  // namespace

@@ -85,10 +85,10 @@ void Markdown(std::ostream& out) {
   out << "\nA code in none of these rows is described by its family, the first that matches:\n\n"
       << "| codes | from | when | what to check |\n|---|---|---|---|\n";
   for (const Family& family : kFamilies) {
-    std::string codes = family.mask == 0 ? std::string("any other")
-                                         : Hex(family.value).substr(0, 6) + "xxxx";
-    out << "| " << codes << " | " << family.source << " | " << family.when << " | "
-        << family.check << " |\n";
+    std::string codes =
+        family.mask == 0 ? std::string("any other") : Hex(family.value).substr(0, 6) + "xxxx";
+    out << "| " << codes << " | " << family.source << " | " << family.when << " | " << family.check
+        << " |\n";
   }
 }
 
@@ -103,9 +103,8 @@ void Script(std::ostream& out) {
   out << "  ];\n  // [mask, value, source, when, what to check]: the first match describes a code "
          "in no row\n  const RESULT_CODE_FAMILIES = [\n";
   for (const Family& family : kFamilies)
-    out << "    [" << Hex(family.mask) << ", " << Hex(family.value) << ", "
-        << Quoted(family.source) << ",\n     " << Quoted(family.when) << ",\n     "
-        << Quoted(family.check) << "],\n";
+    out << "    [" << Hex(family.mask) << ", " << Hex(family.value) << ", " << Quoted(family.source)
+        << ",\n     " << Quoted(family.when) << ",\n     " << Quoted(family.check) << "],\n";
   out << "  ];\n  // END result codes\n";
 }
 
@@ -114,8 +113,8 @@ void Declarations(std::ostream& out) {
       << "/** The result codes by name, each the signed value an operation returns. */\n"
       << "export interface ResultCodes {\n";
   for (const Row& row : kRows)
-    out << "  /** " << Hex(row.value) << " (" << row.source << "): " << row.when << " "
-        << row.check << " */\n  readonly " << row.name << ": " << Signed(row.value) << ";\n";
+    out << "  /** " << Hex(row.value) << " (" << row.source << "): " << row.when << " " << row.check
+        << " */\n  readonly " << row.name << ": " << Signed(row.value) << ";\n";
   out << "}\n// END result codes\n";
 }
 
