@@ -49,10 +49,9 @@ std::string Answer(const std::string& line, const platform::CodePage& codePage) 
                {true, security::CRYPT_MODE_CBC, tac},
                {false, security::CRYPT_MODE_ECB, tac}};
   for (int i = 0; i < 3; ++i)
-    if (ResultCode rc = security::EncryptToHex(items[i].masterIv, items[i].mode,
-                                               items[i].data.data(),
-                                               static_cast<uint32_t>(items[i].data.size()), out[i],
-                                               master);
+    if (ResultCode rc =
+            security::EncryptToHex(items[i].masterIv, items[i].mode, items[i].data.data(),
+                                   static_cast<uint32_t>(items[i].data.size()), out[i], master);
         rc != RC_OK)
       return Error(rc);
   return out[0] + " " + out[1] + " " + out[2];
