@@ -40,10 +40,17 @@ TEST(SerialFileTest, ReadsOnlyASerialNumberAndAMissingFileAsNone) {
     std::optional<uint32_t> last;
   };
   const Case cases[] = {
-      {"00000041\n", 41},     {"7", 7},        {"99999999\n", 99999999},
-      {"", std::nullopt},     {"\n", std::nullopt}, {"123456789\n", std::nullopt},
-      {"12 \n", std::nullopt}, {"12\n\n", std::nullopt}, {"-1\n", std::nullopt},
-      {"0x10\n", std::nullopt}, {std::string(100000, '1'), std::nullopt},
+      {"00000041\n", 41},
+      {"7", 7},
+      {"99999999\n", 99999999},
+      {"", std::nullopt},
+      {"\n", std::nullopt},
+      {"123456789\n", std::nullopt},
+      {"12 \n", std::nullopt},
+      {"12\n\n", std::nullopt},
+      {"-1\n", std::nullopt},
+      {"0x10\n", std::nullopt},
+      {std::string(100000, '1'), std::nullopt},
   };
   for (const Case& c : cases) {
     Write(path, c.text);
