@@ -6,7 +6,9 @@ import { execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { test } from "node:test";
 
-import { makeSessionKey, openResult, wrapSessionKey } from "../../web/server/kolvane-server.mjs";
+import {
+  makeSessionKey, openResult, reasons, wrapSessionKey,
+} from "../../web/server/kolvane-server.mjs";
 
 const env = process.env;
 const MASTER = randomBytes(16).toString("hex").toUpperCase(); // a test key of this run only
@@ -40,6 +42,10 @@ const ITEMS = [
   [bytes(15, 5), bytes(100, 6)],
   [bytes(255, 7), bytes(255, 8)],
 ];
+
+test("both libraries name their failures with the same words", () => {
+  assert.deepEqual(java(["reasons"])[0].split(" "), Object.keys(reasons));
+});
 
 test("keys wrapped by each side unwrap on the others", () => {
   const session = randomBytes(16).toString("hex").toUpperCase();

@@ -13,6 +13,7 @@ import java.util.Map;
  *   open TRANCNO TAC TACMAC SESSION MASTER   -> SERIAL TAC
  *   wrap SESSION MASTER                      -> WRAPPED
  *   make MASTER                              -> SESSION WRAPPED
+ *   reasons                                  -> every reason's label
  * "-" stands for an empty text.
  */
 public final class LineDriver {
@@ -40,6 +41,12 @@ public final class LineDriver {
           case "make" -> {
             SessionKeys.Made made = SessionKeys.makeSessionKey(text(w[1]));
             System.out.println(made.sessionKey() + " " + made.wrappedKey());
+          }
+          case "reasons" -> {
+            StringBuilder labels = new StringBuilder();
+            for (KolvaneServerException.Reason r : KolvaneServerException.Reason.values())
+              labels.append(labels.length() == 0 ? "" : " ").append(r.label());
+            System.out.println(labels);
           }
           default -> System.out.println("error unknown-request");
         }
