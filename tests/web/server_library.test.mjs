@@ -81,6 +81,8 @@ test("the replay guard refuses a serial it has seen, per scope, and refuses past
   rejects("guard-full", () => guard.accept("3030303030303033"));
   rejects("replayed", () => guard.accept("3030303030303032"));
   rejects("malformed-input", () => guard.accept(""));
+  rejects("malformed-input", () => guard.accept("0".repeat(513)));
+  rejects("malformed-input", () => guard.accept("01", "x".repeat(513)));
   const store = new Set();
   new ReplayGuard({ seen: store }).accept("01");
   rejects("replayed", () => new ReplayGuard({ seen: store }).accept("01"));

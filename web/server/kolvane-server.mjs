@@ -122,8 +122,9 @@ export class ReplayGuard {
   }
 
   accept(serial, scope = "") {
-    if (typeof serial !== "string" || serial.length === 0 || typeof scope !== "string")
-      fail("malformed-input", "the serial and the scope are strings");
+    if (typeof serial !== "string" || serial.length === 0 || serial.length > MAX_CIPHER_DIGITS ||
+        typeof scope !== "string" || scope.length > MAX_CIPHER_DIGITS)
+      fail("malformed-input", "the serial (1 to 512 characters) and the scope (at most 512) are strings");
     const entry = `${scope}\u0000${serial.toUpperCase()}`;
     if (this.#seen.has(entry)) fail("replayed", `serial ${serial} has been seen`);
     if (typeof this.#seen.size === "number" && this.#seen.size >= this.#capacity)

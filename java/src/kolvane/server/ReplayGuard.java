@@ -12,6 +12,8 @@ import kolvane.server.KolvaneServerException.Reason;
  * Past {@code capacity} serials it refuses (GUARD_FULL) rather than forget one.
  */
 public final class ReplayGuard {
+  // A serial is at most 255 bytes, 510 hex digits.
+  private static final int MAX_LENGTH = 512;
   private final Set<String> seen;
   private final int capacity;
 
@@ -29,8 +31,10 @@ public final class ReplayGuard {
   }
 
   public synchronized void accept(String serial, String scope) throws KolvaneServerException {
-    if (serial == null || serial.isEmpty() || scope == null)
-      throw new KolvaneServerException(Reason.MALFORMED_INPUT, "the serial and the scope are strings");
+    if (serial == null || serial.isEmpty() || serial.length() > MAX_LENGTH || scope == null
+        || scope.length() > MAX_LENGTH)
+      throw new KolvaneServerException(
+          Reason.MALFORMED_INPUT, "the serial (1 to 512 characters) and the scope (at most 512)");
     String entry = scope + '\u0000' + serial.toUpperCase(Locale.ROOT);
     if (seen.contains(entry))
       throw new KolvaneServerException(Reason.REPLAYED, "serial " + serial + " has been seen");

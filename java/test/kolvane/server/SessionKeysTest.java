@@ -155,5 +155,7 @@ public class SessionKeysTest {
     refuses(Reason.GUARD_FULL, "full", () -> guard.accept("3030303030303033"));
     refuses(Reason.REPLAYED, "seen, full", () -> guard.accept("3030303030303032"));
     refuses(Reason.MALFORMED_INPUT, "empty", () -> guard.accept(""));
+    refuses(Reason.MALFORMED_INPUT, "long", () -> guard.accept("0".repeat(513)));
+    refuses(Reason.MALFORMED_INPUT, "long scope", () -> guard.accept("01", "x".repeat(513)));
   }
 }
