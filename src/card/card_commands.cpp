@@ -142,7 +142,7 @@ ResponseApdu CardCommands::GenerateTac(std::span<const uint8_t> input) const {
   }
   base::SecretBytes<kResponseAreaSize> work;
   std::copy(input.begin(), input.end(), work.data());
-  const size_t padded = (input.size() + 7) / 8 * 8;
+  const size_t padded = TacCommandLength(input.size());
   // The zero after the padding goes out as Le.
   return Transmit({.ins = 0xE2,
                    .p1 = 0x10,

@@ -18,6 +18,9 @@ inline constexpr StatusWord kSwNoResponse = 0;
 inline constexpr uint16_t kAccountDataFile = 0x1001;
 inline constexpr uint32_t kAccountRecordSize = 187;  // READ RECORD's Le
 inline constexpr uint32_t kMaxTacInput = 248;        // the padded length must fit in one Lc byte
+
+// The TAC command carries its input zero-padded to whole 8-byte blocks; the card signs those.
+inline constexpr size_t TacCommandLength(size_t inputLength) { return (inputLength + 7) / 8 * 8; }
 inline constexpr uint32_t kResponseAreaSize = 255;
 
 // A card command that has not answered within this is a failed transmission (SCARD_E_TIMEOUT).

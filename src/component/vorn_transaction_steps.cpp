@@ -15,8 +15,8 @@
 namespace kolvane {
 namespace {
 
-constexpr std::string_view kPCode = "PCode";
-constexpr std::string_view kOutAcno = "OutAcno";
+using transaction::kOutAcno;
+using transaction::kPCode;
 constexpr uint32_t kTacInputArea = 255;
 
 bool IsBoth2568(const Bstr& a, const Bstr& b) { return a && b && *a == u"2568" && *b == u"2568"; }

@@ -7,6 +7,10 @@
 
 namespace kolvane::transaction {
 
+// The GenTAC text's placeholders: the processing code, and the account the cardholder confirms.
+inline constexpr std::string_view kPCode = "PCode";
+inline constexpr std::string_view kOutAcno = "OutAcno";
+
 // The first occurrence of `placeholder` at a character boundary at or after `from`, stepping
 // over double-byte characters; npos when there is none (or the placeholder is empty).
 size_t FindPlaceholder(std::string_view text, std::string_view placeholder, size_t from,

@@ -127,7 +127,6 @@ export function hostEnvironment(world, bed) {
 export async function startBank(world) {
   const server = start(process.execPath, [
     join(source, "web/demo/server.mjs"),
-    "--kolvane", join(bin, "kolvane"),
     "--master-key-file", join(world.folder, "master.key"),
   ]);
   const line = await server.nextLine();

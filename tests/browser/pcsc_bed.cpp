@@ -5,6 +5,7 @@
 // one line:
 //   exclusive MS   connect to the card exclusively, retrying for up to MS ms: "ok" or the code
 //   tac            the TAC of the card's last TAC answer, hex ("" when none)
+//   signed         the data of the card's last TAC command, what it signed, hex ("" when none)
 // and with a display:
 //   dialog S       wait up to S s for exactly one dialog, focus it: its window or "none"
 //   gone W S       wait up to S s until window W is no longer shown: "ok" or "stayed"
@@ -66,6 +67,16 @@ std::string LastTac(const tools::VirtualCard& card) {
     tac = base::BytesToHex(r.data() + at, 8);
   }
   return tac;
+}
+
+std::string LastSigned(const tools::VirtualCard& card) {
+  std::string data;
+  for (const auto& entry : card.Log()) {
+    const tools::Bytes& c = entry.command;
+    if (c.size() < 5 || c[1] != 0xE2 || c.size() < size_t{5} + c[4]) continue;
+    data = base::BytesToHex(c.data() + 5, c[4]);
+  }
+  return data;
 }
 
 const char* Ok(bool ok, const char* otherwise) { return ok ? "ok" : otherwise; }
@@ -149,6 +160,8 @@ int main(int argc, char** argv) {
         std::cout << Exclusive(reader, ms) << std::endl;
       } else if (command == "tac") {
         std::cout << LastTac(card) << std::endl;
+      } else if (command == "signed") {
+        std::cout << LastSigned(card) << std::endl;
       } else if (!x || !Display(*x, command, words)) {
         std::cout << "unknown command" << std::endl;
       }

@@ -13,6 +13,7 @@
 #include "platform/settings.h"
 #include "security/session_crypto.h"
 #include "security/session_key.h"
+#include "security/session_key_store.h"
 
 namespace kolvane::security::test {
 
@@ -42,6 +43,10 @@ inline std::vector<std::string> RunSessionVectors(const std::string& path) {
       char text[16];
       std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(got));
       if (b != text) faults.push_back(where + "check gave " + text + ", want " + b);
+      SessionKeyBytes stored;
+      if (!c.empty() && (!SessionKeyStore::Instance().Get(stored) ||
+                         base::BytesToHex(stored.data(), stored.size()) != c))
+        faults.push_back(where + "check did not store the session key " + c);
     } else if (kind == "encrypt") {
       bool masterIv = a == "cbc-master-iv";
       uint32_t mode = a == "ecb" ? CRYPT_MODE_ECB : CRYPT_MODE_CBC;

@@ -162,5 +162,43 @@ TEST_F(CardCliPcscTest, ControlsFromStdinReachTheReaderAndTheLogMasksThePin) {
             "00 20 00 10 08 **** -> 90 00\n");
 }
 
+// A card run with --serial-file goes on from the serial its last run gave, as a real card's
+// counter does; a file it cannot read stops it before it reaches the reader.
+TEST_F(CardCliPcscTest, SerialFileCarriesTheSerialAcrossRuns) {
+  const std::string serialPath = Pcscd().Folder() + "/serial";
+  const tools::Bytes selectApp = {0x00, 0xA4, 0x04, 0x00, 0x08, 0xA0, 0x00,
+                                  0x00, 0x01, 0x72, 0x95, 0x00, 0x01, 0x00};
+  const tools::Bytes verify = {0x00, 0x20, 0x00, 0x10, 0x08, 0x12, 0x34,
+                               0x56, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const tools::Bytes tac = {0x00, 0xE2, 0x10, 0x80, 0x08, 1, 2, 3, 4, 5, 6, 7, 8, 0x00};
+  for (const char* want : {"00000001", "00000002"}) {
+    CardProcess card({"--port", std::to_string(Pcscd().ReaderPort(1)), "--serial-file", serialPath,
+                      "--log", Pcscd().Folder() + "/card.log"});
+    ASSERT_TRUE(Pcscd().WaitForCard(ReaderName(1), true));
+    {
+      CardConnection connection(ReaderName(1));
+      ASSERT_EQ(connection.Result(), SCARD_S_SUCCESS);
+      tools::Bytes response;
+      ASSERT_EQ(connection.Transmit(selectApp, response), SCARD_S_SUCCESS);
+      ASSERT_EQ(connection.Transmit(verify, response), SCARD_S_SUCCESS);
+      ASSERT_EQ(connection.Transmit(tac, response), SCARD_S_SUCCESS);
+      ASSERT_GE(response.size(), 9u);
+      EXPECT_EQ(std::string(response.begin() + 1, response.begin() + 9), want);
+    }
+    std::ifstream kept(serialPath);
+    std::string line;
+    std::getline(kept, line);
+    EXPECT_EQ(line, want);
+    card.Send("remove\n");
+    EXPECT_TRUE(Pcscd().WaitForCard(ReaderName(1), false));
+    card.CloseStdin();
+    EXPECT_EQ(card.ExitCode(), 0);
+  }
+  std::ofstream(serialPath) << "not a number\n";
+  CardProcess broken(
+      {"--port", std::to_string(Pcscd().ReaderPort(1)), "--serial-file", serialPath});
+  EXPECT_EQ(broken.ExitCode(), 1);
+}
+
 }  // namespace
 }  // namespace kolvane::test

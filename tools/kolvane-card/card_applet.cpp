@@ -56,7 +56,8 @@ Bytes PinBlock(const std::string& digits) {
 CardApplet::CardApplet(CardProfile profile)
     : m_profile(std::move(profile)),
       m_pinBlock(PinBlock(m_profile.pin)),
-      m_triesLeft(m_profile.tries) {
+      m_triesLeft(m_profile.tries),
+      m_serial(m_profile.lastSerial % 100000000u) {
   if (m_profile.tries < 1 || m_profile.tries > 15) {
     throw std::invalid_argument("tries must be 1 to 15");
   }
@@ -147,8 +148,11 @@ Bytes CardApplet::GenerateTac(const Bytes& apdu) {
   if (apdu[2] != 0x10 || apdu[3] != 0x80) return Status(0x6A86);
   if (!CommandData(apdu, true, input)) return Status(0x6700);
   if (!m_pinVerified) return Status(0x6982);
+  const uint32_t next = (m_serial + 1) % 100000000u;
+  if (m_profile.keepSerial && !m_profile.keepSerial(next)) return Status(0x6581);
+  m_serial = next;
   char serial[16];
-  std::snprintf(serial, sizeof serial, "%08u", static_cast<unsigned>(++m_serial % 100000000u));
+  std::snprintf(serial, sizeof serial, "%08u", static_cast<unsigned>(m_serial));
   Bytes tac = ComputeTac(m_profile.cardKey, input);
   // L1, serial number, one 00 byte, L2, TAC.
   Bytes data(11 + tac.size(), 0x00);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "hex.h"
@@ -12,6 +13,11 @@ struct CardProfile {
   int tries = 3;
   Bytes record;   // empty: DefaultAccountRecord()
   Bytes cardKey;  // empty: a fixed 16-byte test key
+  // The last transaction serial given; the next TAC has the one after it.
+  uint32_t lastSerial = 0;
+  // Keeps each new serial before the card answers with it (the card's counter outliving the
+  // program); false refuses the TAC with 6581, the card's memory failure. Empty: kept nowhere.
+  std::function<bool(uint32_t)> keepSerial;
 };
 
 // The 8-byte VERIFY data for a PIN: digits as nibbles, high nibble first, the rest F.
@@ -42,7 +48,7 @@ class CardApplet {
   CardProfile m_profile;
   Bytes m_pinBlock;
   int m_triesLeft;
-  uint32_t m_serial = 0;
+  uint32_t m_serial;
   bool m_applicationSelected = false;
   bool m_recordFileSelected = false;
   bool m_pinVerified = false;

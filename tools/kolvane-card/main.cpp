@@ -10,6 +10,7 @@
 #include <string>
 
 #include "card_commands.h"
+#include "serial_file.h"
 #include "virtual_card.h"
 
 namespace {
@@ -32,6 +33,9 @@ Connects to vpcd on 127.0.0.1:N as the card in that reader and answers its APDUs
   --card-key HEX    16-byte key of the TAC (HMAC-SHA256, first 8 bytes)
   --atr HEX         the ATR (default 3B 80 80 01 01)
   --log FILE        write every APDU there instead of stderr (VERIFY data masked)
+  --serial-file FILE  keep the transaction serial in FILE, as a real card keeps its counter:
+                    the next TAC's serial follows the last one there (none yet: 00000001),
+                    and each new serial is written there before the card answers with it
   --removed         start with the card out of the reader
   --no-stdin        read no controls; run until SIGINT or SIGTERM
   --help            this text
@@ -50,6 +54,7 @@ Exit codes: 0 done, 1 failure (log file, card setup), 2 bad usage.
 struct Options {
   kolvane::tools::VirtualCardConfig card;
   std::string logFile;
+  std::string serialFile;
   bool readStdin = true;
   bool help = false;
 };
@@ -108,6 +113,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       ok = ParseHexOption(value, options.card.atr) && !options.card.atr.empty();
     } else if (name == "--log") {
       options.logFile = value;
+    } else if (name == "--serial-file") {
+      options.serialFile = value;
+      ok = !value.empty();
     } else {
       error = "unknown option " + name;
       return false;
@@ -155,6 +163,20 @@ int main(int argc, char** argv) {
     }
   }
   std::ostream& log = options.logFile.empty() ? std::cerr : logFile;
+  if (!options.serialFile.empty()) {
+    std::optional<uint32_t> last = kolvane::tools::ReadSerialFile(options.serialFile, error);
+    if (!last) {
+      std::cerr << "kolvane-card: " << error << "\n";
+      return kExitFailure;
+    }
+    options.card.profile.lastSerial = *last;
+    options.card.profile.keepSerial = [path = options.serialFile](uint32_t serial) {
+      std::string failure;
+      if (kolvane::tools::WriteSerialFile(path, serial, failure)) return true;
+      std::cerr << "kolvane-card: " << failure << "\n";
+      return false;
+    };
+  }
   if (!options.readStdin) {
     // Blocked before the card's thread starts, so that only sigwait takes them.
     sigset_t signals;

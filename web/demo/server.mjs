@@ -1,23 +1,24 @@
 // The demo bank: serves its page and the page library on 127.0.0.1 only, makes a fresh session
 // key per transaction, wraps it under the bank's master key, and checks the encrypted results as
-// the bank's server would, with the project's own `kolvane key` and `kolvane decrypt`.
+// the bank's server would, with Kolvane's server side for Node (../server/kolvane-server.mjs).
 //
-//   node server.mjs --kolvane PATH --master-key-file FILE [--port N]
+//   node server.mjs --master-key-file FILE [--port N]
 //
 // Prints "listening http://127.0.0.1:PORT/" once it serves.
-import { randomBytes, randomUUID } from "node:crypto";
-import { execFile } from "node:child_process";
+import { randomUUID } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { ReplayGuard, makeSessionKey, openResult } from "../server/kolvane-server.mjs";
+
 const here = dirname(fileURLToPath(import.meta.url));
 const options = { port: "0" };
 for (let i = 2; i < process.argv.length; i += 2)
   options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
-if (!options.kolvane || !options["master-key-file"]) {
-  console.error("usage: node server.mjs --kolvane PATH --master-key-file FILE [--port N]");
+if (!options["master-key-file"]) {
+  console.error("usage: node server.mjs --master-key-file FILE [--port N]");
   process.exit(2);
 }
 const master = readFileSync(options["master-key-file"], "utf8").trim();
@@ -36,47 +37,27 @@ const ORDER = {
 };
 
 const sessions = new Map(); // transaction id -> session key (hex); used once
+const guard = new ReplayGuard(); // the card's serials: each is accepted once
 
-// Runs kolvane with the keys on standard input, never on its command line.
-function kolvane(args, input) {
-  return new Promise((resolve, reject) => {
-    const child = execFile(options.kolvane, args, (error, stdout, stderr) => {
-      if (error) reject(new Error(stderr.trim() || error.message));
-      else resolve(stdout.trim());
-    });
-    child.stdin.end(input);
-  });
-}
-
-async function newSession() {
-  const session = randomBytes(16).toString("hex").toUpperCase();
-  const wrappedKey = await kolvane(["key", "wrap", "--master", "-", "-"], `${master}\n${session}\n`);
+function newSession() {
+  const { sessionKey, wrappedKey } = makeSessionKey(master);
   const txn = randomUUID();
-  sessions.set(txn, session);
+  sessions.set(txn, sessionKey);
   return { txn, wrappedKey, ...ORDER };
 }
 
-const HEX = /^(?:[0-9A-F]{16})+$/;
-
 // The TAC decrypted from TAC (CBC, the master key's first half as IV) and from TACMAC (ECB)
-// must agree, and TrancNo must decrypt under the same session key.
-async function check(body) {
+// must agree, TrancNo must decrypt under the same session key, and its serial be new.
+function check(body) {
   const session = sessions.get(body.txn);
   if (!session) return { ok: false, reason: "unknown or used transaction" };
   sessions.delete(body.txn);
-  for (const name of ["TrancNo", "TAC", "TACMAC"])
-    if (typeof body[name] !== "string" || !HEX.test(body[name]))
-      return { ok: false, reason: `${name} is not encrypted hex` };
   try {
-    const cbc = (cipher) =>
-      kolvane(["decrypt", "--session", "-", "--cbc", "--master", "-", cipher], `${session}\n${master}\n`);
-    const trancNo = await cbc(body.TrancNo);
-    const tac = await cbc(body.TAC);
-    const tacMac = await kolvane(["decrypt", "--session", "-", "--ecb", body.TACMAC], `${session}\n`);
-    const ok = tac.length === 16 && tac === tacMac.slice(0, 16);
-    return { ok, trancNo, tac, tacMac, reason: ok ? "TAC and TACMAC agree" : "TAC and TACMAC differ" };
+    const { serial, tac } = openResult(body, session, master);
+    guard.accept(serial);
+    return { ok: true, trancNo: serial, tac, tacMac: tac, reason: "TAC and TACMAC agree" };
   } catch (e) {
-    return { ok: false, reason: `decryption failed: ${e.message}` };
+    return { ok: false, reason: e.reason ? e.message : `check failed: ${e.message}` };
   }
 }
 
@@ -112,7 +93,7 @@ const server = createServer(async (request, response) => {
       return send(200, type, readFileSync(file));
     }
     if (request.method === "POST" && path === "/api/session")
-      return send(200, "application/json", JSON.stringify(await newSession()));
+      return send(200, "application/json", JSON.stringify(newSession()));
     if (request.method === "POST" && path === "/api/check") {
       let body;
       try {
@@ -120,7 +101,7 @@ const server = createServer(async (request, response) => {
       } catch {
         return send(400, "application/json", JSON.stringify({ ok: false, reason: "not JSON" }));
       }
-      const result = await check(body ?? {});
+      const result = check(body ?? {});
       console.log(`check ${result.ok ? "passed" : "failed"}: ${result.reason}`);
       return send(200, "application/json", JSON.stringify(result));
     }
