@@ -143,7 +143,9 @@ bool IsOurManifest(int fd) {
 int RunRegister(int argc, char** argv) {
   Options options;
   if (auto status = Parse(argc, argv, kRegisterUsage, true, options)) return *status;
-  if (access(options.host.c_str(), X_OK) != 0)
+  // Under --root the host is a path of the system being made (a package's tree), which need not
+  // hold it yet.
+  if (options.root.empty() && access(options.host.c_str(), X_OK) != 0)
     std::fprintf(stderr, "kolvane register: warning: %s is not an executable file here\n",
                  options.host.c_str());
   int status = 0;
