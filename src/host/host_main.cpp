@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "card/bounded_call.h"
 #include "card/winscard_binding.h"
 #include "host/dialog_runner_choice.h"
 #include "host/exit_after_dialogs.h"
@@ -75,8 +76,12 @@ int main(int argc, char** argv) {
         [&](const host::RequestQueue::Item& refused) {
           return out.Write(host::HostSession::Refusal(refused));
         });
+    // The card commands and closes of every operation run on this one worker, started with the
+    // first operation and kept for the host's life.
+    card::CommandWorkerHold commandWorker = card::HoldCommandWorker();
     session.OnOperation([&](const std::string& member) {
       queue.StartReading();
+      if (commandWorker) card::StartCommandWorker(*commandWorker);
       // Every operation shows a dialog: the toolkit starts while its first card steps run.
       // What those steps load comes first (GenerateTAC and Login bind the PC/SC library before
       // any card access, Transact uses Login's), so that loading the toolkit, which holds the
