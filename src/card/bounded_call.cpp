@@ -1,9 +1,11 @@
 #include "card/bounded_call.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "base/stoppable_thread.h"
 
@@ -26,11 +28,18 @@ class CommandWorker {
     if (!caller) return std::nullopt;
     if (!m_thread.Started()) StartLane();
     std::shared_ptr<Lane> lane = m_lane;
+    const auto start = std::chrono::steady_clock::now();
+    {
+      std::lock_guard lock(lane->mutex);
+      lane->call = std::move(call);
+      lane->answered = false;
+      lane->posted = true;
+      lane->changed.notify_all();
+    }
+    if (SpinUntil(lane->answered, start)) return true;
     std::unique_lock lock(lane->mutex);
-    lane->call = std::move(call);
-    lane->answered = false;
-    lane->changed.notify_all();
-    if (lane->changed.wait_for(lock, bound, [&] { return lane->answered; })) return true;
+    if (lane->changed.wait_until(lock, start + bound, [&] { return lane->answered.load(); }))
+      return true;
     lock.unlock();
     // A PC/SC call cannot be asked to stop: the lane ends once the call does.
     m_thread.StopWithin(std::chrono::milliseconds(0));
@@ -49,12 +58,30 @@ class CommandWorker {
     std::mutex mutex;
     std::condition_variable_any changed;
     std::function<void()> call;
-    bool answered = false;
+    // Set under the mutex; read without it as well while a side spins.
+    std::atomic<bool> posted = false;
+    std::atomic<bool> answered = false;
   };
 
+  // Card commands come in quick succession and most answer within a fraction of a
+  // millisecond: each side looks for the other's flag this long before it sleeps, which saves
+  // waking a sleeping thread (tens of microseconds) on most hand-overs.
+  static constexpr std::chrono::microseconds kSpin{200};
+
+  static bool SpinUntil(const std::atomic<bool>& flag, std::chrono::steady_clock::time_point from) {
+    while (!flag.load()) {
+      if (std::chrono::steady_clock::now() - from > kSpin) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
   static void Serve(Lane& lane, const std::stop_token& stop) {
-    std::unique_lock lock(lane.mutex);
-    while (lane.changed.wait(lock, stop, [&] { return static_cast<bool>(lane.call); })) {
+    for (;;) {
+      SpinUntil(lane.posted, std::chrono::steady_clock::now());
+      std::unique_lock lock(lane.mutex);
+      if (!lane.changed.wait(lock, stop, [&] { return lane.posted.load(); })) return;
+      lane.posted = false;
       std::function<void()> call = std::move(lane.call);
       lane.call = nullptr;
       lock.unlock();
