@@ -36,7 +36,7 @@ class CommandWorker {
       lane->posted = true;
       lane->changed.notify_all();
     }
-    if (SpinUntil(lane->answered, start)) return true;
+    if (SpinUntil(lane->answered, start, kCallerSpin)) return true;
     std::unique_lock lock(lane->mutex);
     if (lane->changed.wait_until(lock, start + bound, [&] { return lane->answered.load(); }))
       return true;
@@ -63,14 +63,16 @@ class CommandWorker {
     std::atomic<bool> answered = false;
   };
 
-  // Card commands come in quick succession and most answer within a fraction of a
-  // millisecond: each side looks for the other's flag this long before it sleeps, which saves
-  // waking a sleeping thread (tens of microseconds) on most hand-overs.
-  static constexpr std::chrono::microseconds kSpin{200};
+  // Waking a sleeping thread costs tens of microseconds. Most card commands answer within a
+  // fraction of a millisecond and come in quick succession: the caller looks for the answer
+  // this long before it sleeps, and the worker for the next call this long.
+  static constexpr std::chrono::microseconds kCallerSpin{200};
+  static constexpr std::chrono::microseconds kWorkerSpin{50};
 
-  static bool SpinUntil(const std::atomic<bool>& flag, std::chrono::steady_clock::time_point from) {
+  static bool SpinUntil(const std::atomic<bool>& flag, std::chrono::steady_clock::time_point from,
+                        std::chrono::microseconds spin) {
     while (!flag.load()) {
-      if (std::chrono::steady_clock::now() - from > kSpin) return false;
+      if (std::chrono::steady_clock::now() - from > spin) return false;
       std::this_thread::yield();
     }
     return true;
@@ -78,7 +80,7 @@ class CommandWorker {
 
   static void Serve(Lane& lane, const std::stop_token& stop) {
     for (;;) {
-      SpinUntil(lane.posted, std::chrono::steady_clock::now());
+      SpinUntil(lane.posted, std::chrono::steady_clock::now(), kWorkerSpin);
       std::unique_lock lock(lane.mutex);
       if (!lane.changed.wait(lock, stop, [&] { return lane.posted.load(); })) return;
       lane.posted = false;
