@@ -5,6 +5,7 @@
 
 #include "base/result_code.h"
 #include "base/wipe.h"
+#include "platform/windows/unit_exchange_key.h"
 #include "platform/windows/win32.h"
 // After <windows.h>: the lean form leaves it out.
 #include <wincrypt.h>
@@ -22,8 +23,6 @@ namespace {
 
 constexpr char kProvider[] = "Microsoft Enhanced Cryptographic Provider v1.0";
 constexpr DWORD kBlockRead = 8192;
-// 512 bits in the upper 16 bits of the flags, no other flag.
-constexpr DWORD kExchangeKeyFlags = 0x02000000;
 constexpr DWORD kSimpleBlobSize = 76;
 constexpr DWORD kWrappedKeySize = 64;
 
@@ -56,7 +55,8 @@ std::shared_ptr<KeyLoader> MakeKeyLoader() {
     RaiseLastError();
   loader->provider.Reset(provider);
   HCRYPTKEY exchange = 0;
-  if (!CryptGenKey(provider, AT_KEYEXCHANGE, kExchangeKeyFlags, &exchange)) RaiseLastError();
+  if (!CryptImportKey(provider, kUnitExchangeKeyBlob, sizeof kUnitExchangeKeyBlob, 0, 0, &exchange))
+    RaiseLastError();
   loader->exchangeKey.Reset(exchange);
   return loader;
 }

@@ -17,8 +17,8 @@ struct FileSha1 {
 FileSha1 Sha1OfFile(const std::string& path);
 
 // What loads raw keys into CryptoAPI: the Enhanced provider in a verify context (no key
-// container, nothing on disk) with a 512-bit exchange key in memory. One for the process, made
-// by the first TripleDesContext and kept by the process until ReleaseKeyLoader.
+// container, nothing on disk) with a 512-bit exchange key in memory (unit_exchange_key.h). One for
+// the process, made by the first TripleDesContext and kept by the process until ReleaseKeyLoader.
 struct KeyLoader;
 
 // A CryptoAPI context for one unwrap or one encryption: a two-key triple-DES key loaded through
