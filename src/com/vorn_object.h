@@ -2,6 +2,7 @@
 #include <functional>
 #include <new>
 
+#include "card/bounded_call.h"
 #include "com/com_ptr.h"
 #include "com/com_windows.h"
 #include "com/ivorn.h"
@@ -94,6 +95,9 @@ class VornObject final : public IVorn, public IObjectSafety, public IObjectWithS
   InnerUnknown m_inner{*this};
   IUnknown* m_outer;  // the outer unknown, or the inner one when not aggregated
   ULONG m_refs = 0;
+  // The object's card commands run on the process's worker; declared before the component, so
+  // that what the component closes as it goes still runs there.
+  card::CommandWorkerHold m_commandWorker = card::HoldCommandWorker();
   ObjectEnvironment m_env;
   CVorn m_vorn;
   ScriptingSafety m_safety;
