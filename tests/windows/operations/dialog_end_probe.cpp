@@ -42,11 +42,11 @@ enum class Operation { Login, LoginCheckCard, GenerateTac, GenerateTacCheckCard 
 struct Case {
   const char* name;
   Operation operation;
-  bool card;          // the card is put in before the operation
-  const char* kind;   // the dialog acted on, as KindOf names it
-  const char* digits; // what the PIN dialog is given before then
-  long cancelled;     // the operation's result
-  bool ownThread;     // the dialog runs on a thread of its own
+  bool card;           // the card is put in before the operation
+  const char* kind;    // the dialog acted on, as KindOf names it
+  const char* digits;  // what the PIN dialog is given before then
+  long cancelled;      // the operation's result
+  bool ownThread;      // the dialog runs on a thread of its own
 };
 
 const Case kCases[] = {
@@ -172,8 +172,8 @@ void PutTheCardIn() {
       reinterpret_cast<void*>(GetProcAddress(winscard, "SCardEstablishContext")));
   auto release = reinterpret_cast<Release>(
       reinterpret_cast<void*>(GetProcAddress(winscard, "SCardReleaseContext")));
-  auto connect = reinterpret_cast<Connect>(
-      reinterpret_cast<void*>(GetProcAddress(winscard, "SCardConnectA")));
+  auto connect =
+      reinterpret_cast<Connect>(reinterpret_cast<void*>(GetProcAddress(winscard, "SCardConnectA")));
   auto disconnect = reinterpret_cast<Disconnect>(
       reinterpret_cast<void*>(GetProcAddress(winscard, "SCardDisconnect")));
   ULONG_PTR context = 0;

@@ -8,7 +8,7 @@ probe=$1 work=$2 case=$3 action=$4
 source "$here/operations_setup.sh"
 operations_setup
 unset KOLVANE_TEST_UI KOLVANE_TEST_UI_LOG
-export WINEDEBUG=${KOLVANE_PROBE_WINEDEBUG-warn+heap}
+export WINEDEBUG=warn+heap
 "$here/../stand_in/with_cards.sh" --work "$work" --cards 1 --reader "Virtual PCD 00 00=@0" \
   -- wine "$probe" "$case" "$action" | sed 's/\r$//' | tee "$work.out"
 [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "FAIL: dialog_end_probe failed" >&2; exit 1; }
