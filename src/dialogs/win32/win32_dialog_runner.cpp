@@ -85,8 +85,6 @@ class Win32DialogRunner : public DialogRunner {
     if (Refused()) return;
     m_thread = GetCurrentThreadId();
     ShowMessageBox(nullptr, text, caption, MB_OK | IconStyle(icon));
-    // The box's loop ends on a quit message and posts it again.
-    HoldReposted();
     m_thread = 0;
   }
 

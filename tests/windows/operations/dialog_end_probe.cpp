@@ -52,6 +52,8 @@ struct Case {
 const Case kCases[] = {
     {"insert-prompt", Operation::Login, false, "prompt", "", kReaderCancelled, false},
     {"pin", Operation::Login, true, "pin", "", kPinCancelled, false},
+    // The warning over the PIN dialog when too few digits were typed: the PIN dialog ends too.
+    {"pin-warning", Operation::Login, true, "message", "12", kPinCancelled, false},
     {"confirm", Operation::GenerateTacCheckCard, true, "confirm", "123456", kConfirmCancelled,
      false},
     {"reinsert-prompt", Operation::LoginCheckCard, true, "prompt", "", kReaderCancelled, false},
@@ -66,6 +68,7 @@ bool letGo = false;
 IVorn* vorn = nullptr;
 bool acted = false;
 HWND actedOn = nullptr;
+HWND answered = nullptr;
 
 void Check(bool ok, const std::string& what) {
   std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
@@ -97,7 +100,9 @@ BOOL CALLBACK Visit(HWND hwnd, LPARAM p) {
   DWORD process = 0;
   DWORD thread = GetWindowThreadProcessId(hwnd, &process);
   const bool ours = search.thread ? thread == search.thread : process == GetCurrentProcessId();
-  if (ours && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770") search.found = hwnd;
+  // The first is the topmost: a box over its dialog.
+  if (ours && !search.found && IsWindowVisible(hwnd) && ClassOf(hwnd) == "#32770")
+    search.found = hwnd;
   return TRUE;
 }
 
@@ -136,7 +141,8 @@ void CALLBACK PageTimer(HWND, UINT, UINT_PTR, DWORD) {
     EndAsTheCardholder(dialog);
   } else if (kind == current->kind) {
     Act(dialog);
-  } else if (kind == "pin") {
+  } else if (kind == "pin" && dialog != answered) {
+    answered = dialog;
     HWND edit = GetDlgItem(dialog, ids::kIdPinEdit);
     for (const char* d = current->digits; *d; ++d) SendMessageW(edit, WM_CHAR, *d, 1);
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
