@@ -46,8 +46,7 @@ inline std::vector<std::string> RunSessionVectors(const std::string& path) {
       std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(got));
       if (b != text) faults.push_back(where + "check gave " + text + ", want " + b);
       SessionKeyBytes stored;
-      if (!c.empty() && (!SessionKeyStore::Instance().Get(stored) ||
-                         base::BytesToHex(stored.data(), stored.size()) != c))
+      if (!c.empty() && (!store.Get(stored) || base::BytesToHex(stored.data(), stored.size()) != c))
         faults.push_back(where + "check did not store the session key " + c);
     } else if (kind == "encrypt") {
       bool masterIv = a == "cbc-master-iv";
