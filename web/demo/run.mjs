@@ -15,7 +15,7 @@ import { execFile } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { bin, makeWorld, register, startBank, startBed, stopAll } from "../../tests/browser/harness.mjs";
+import { bin, chineseLocale, makeWorld, register, startBank, startBed, stopAll } from "../../tests/browser/harness.mjs";
 
 const usage = "usage: node web/demo/run.mjs --out DIR [--cli] [--xvfb] [--timeout SECONDS]";
 const options = { timeout: 300 };
@@ -44,7 +44,7 @@ async function setUp() {
   world = makeWorld();
   bank = await startBank(world);
   world.setOrigins([bank.listed]);
-  hostEnv = { KOLVANE_CONFIG: world.config, PCSCLITE_CSOCK_NAME: bed.socket, DISPLAY: bed.display };
+  hostEnv = { ...chineseLocale(), KOLVANE_CONFIG: world.config, PCSCLITE_CSOCK_NAME: bed.socket, DISPLAY: bed.display };
   console.log(`reader ${bed.reader}, display ${bed.display}, bank ${bank.listed}/`);
 }
 const shots = [];
