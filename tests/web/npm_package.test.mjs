@@ -112,3 +112,15 @@ test("the installed server side opens real results in Node and refuses a replay"
   // TACMAC of another TAC: the two TACs disagree.
   assert.deepEqual(lines[2], { refused: "tac-mismatch" });
 });
+
+test("a session key the installed server side makes is one the component unwraps", (t) => {
+  const cli = process.env.KOLVANE_CLI;
+  if (!cli) return t.skip("KOLVANE_CLI names no kolvane");
+  const master = "0123456789ABCDEFFEDCBA9876543210";
+  const made = JSON.parse(execFileSync(process.execPath, [join(project, "make-session-key.mjs"), master],
+                                       { cwd: project, encoding: "utf8" }));
+  assert.equal(execFileSync(cli, ["key", "wrap", "--master", master, made.sessionKey], { encoding: "utf8" }).trim(),
+               made.wrappedKey);
+  assert.equal(execFileSync(cli, ["key", "check", "--master", master, made.wrappedKey], { encoding: "utf8" }).trim(),
+               "0x00000000");
+});
