@@ -171,6 +171,11 @@ async function inChromium() {
         await pageShot(`${n}-after-${name}`);
       }
       results.push(await verdict(name, outcome));
+      // The page speaks the cardholder's language: besides the bank's name, the property names
+      // and hex, no Latin word.
+      const words = (await page.innerText("body")).replace(/\b(Kolvane|TAC|TACMAC|0x[0-9A-F]+|[0-9A-F]{16,})\b/g, "");
+      const latin = words.match(/[A-Za-z]+/g);
+      if (latin) results.push({ name: `the page in Chinese (it shows ${latin.join(", ")})`, ok: false });
     }
     return results;
   } finally {
