@@ -146,9 +146,9 @@ export interface Vorn {
    * @param bsGenTAC the fields the card signs, "1:PCode;2:OutAcno;3:100000;": each field
    *   [N:]VALUE; with N its number from 1; PCode becomes the chosen processing code, OutAcno
    *   the chosen account (both must occur); the confirmation text names field N as TACN
-   * @param bsUserConirmData the confirmation rows LABEL:VALUE:CODE; ("轉帳金額:TAC3:N;"): VALUE a
-   *   field TACN or OutBankID (the card's bank code) or text; CODE N shows an amount (the last
-   *   two digits are cents), S the text as it is; must not be empty
+   * @param bsUserConirmData the confirmation rows LABEL:VALUE:CODE; ("Amount:TAC3:N;"): VALUE
+   *   a field TACN, OutBankID (the card's bank code) or text; CODE N shows an amount (without
+   *   a "." the last two digits are cents), S the text as it is; must not be empty
    * @param bsToBankNo the destination bank; its first 3 characters choose the processing code
    * @param bsSessionKey the session key the bank's server wrapped under the master key (48 hex)
    * @param bCheckCard true: a card already in the reader is used at once; false: the cardholder
