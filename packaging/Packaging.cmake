@@ -4,7 +4,8 @@
 # written and removed by the maintainer scripts) and an example settings file without a key.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/extension DESTINATION share/kolvane)
 install(FILES ${PROJECT_SOURCE_DIR}/web/kolvane.js ${PROJECT_SOURCE_DIR}/web/kolvane.mjs
-  ${PROJECT_SOURCE_DIR}/web/kolvane.d.ts DESTINATION share/kolvane/web)
+  ${PROJECT_SOURCE_DIR}/web/kolvane.d.ts ${PROJECT_SOURCE_DIR}/web/kolvane.d.mts
+  DESTINATION share/kolvane/web)
 
 set(manifests ${CMAKE_BINARY_DIR}/package-manifests)
 add_custom_command(OUTPUT ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
