@@ -71,8 +71,7 @@ InProfile ChromiumProfile(const fs::path& profile) {
                            .value(kChromiumExtensionId, json());
     if (!entry.is_object()) continue;
     const json reasons = entry.value("disable_reasons", json());
-    const bool off = entry.value("state", 1) == 0 ||
-                     (reasons.is_array() && !reasons.empty()) ||
+    const bool off = entry.value("state", 1) == 0 || (reasons.is_array() && !reasons.empty()) ||
                      (reasons.is_number_integer() && reasons.get<int>() != 0);
     found = std::max(found, off ? InProfile::Disabled : InProfile::Installed);
   }

@@ -135,8 +135,8 @@ void CheckBrowsers(Report& report, const std::string& root) {
       std::string through;
       for (bool system : {false, true})
         for (const ManifestPlace& place : PlacesFor({&browser}, system, system ? root : ""))
-          if (auto it = sound.find(place.path()); through.empty() && it != sound.end() &&
-                                                  it->second.empty())
+          if (auto it = sound.find(place.path());
+              through.empty() && it != sound.end() && it->second.empty())
             through = place.path();
       const std::string seen = std::string(browser.description) + " (" + installation.path + ")";
       if (through.empty())
@@ -148,9 +148,13 @@ void CheckBrowsers(Report& report, const std::string& root) {
       ReportExtension(report, browser);
     }
   }
-  if (!anyInstalled)
-    report.Item(Verdict::Warn, "browsers", "none of " + BrowserChoices() + " found installed",
-                "install the bank's browser from a .deb package");
+  if (!anyInstalled) {
+    std::string names;
+    for (const Browser& browser : Browsers())
+      names += std::string(names.empty() ? "" : ", ") + browser.description;
+    report.Item(Verdict::Warn, "browsers", "none found installed (looked for " + names + ")",
+                "install the browser you bank with from a .deb package");
+  }
   if (std::none_of(sound.begin(), sound.end(), [](const auto& m) { return m.second.empty(); }))
     report.Item(Verdict::Fail, "browsers", "no browser can start kolvane-host", "kolvane register");
 }
