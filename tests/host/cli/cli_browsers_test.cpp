@@ -94,7 +94,8 @@ struct Folders {
   std::string system;  // below the scratch root, itself below the scratch folder
 };
 const std::vector<Folders> kFolders = {
-    {"chromium", "home/config/chromium/NativeMessagingHosts", "etc/chromium/native-messaging-hosts"},
+    {"chromium", "home/config/chromium/NativeMessagingHosts",
+     "etc/chromium/native-messaging-hosts"},
     {"chrome", "home/config/google-chrome/NativeMessagingHosts",
      "etc/opt/chrome/native-messaging-hosts"},
     {"edge", "home/config/microsoft-edge/NativeMessagingHosts",
@@ -116,8 +117,7 @@ TEST_F(Browsers, RegisterWritesEachBrowsersOwnManifestsAndUnregisterRemovesThem)
   for (const Mode& mode : modes) {
     const bool system = mode.system;
     auto expected = [&](const Folders& f) {
-      std::set<std::string> paths = {
-          (system ? "root/" + f.system : f.user) + "/kolvane.vorn.json"};
+      std::set<std::string> paths = {(system ? "root/" + f.system : f.user) + "/kolvane.vorn.json"};
       if (mode.lib64 && f.browser == "firefox")
         paths.insert("root/usr/lib64/mozilla/native-messaging-hosts/kolvane.vorn.json");
       return paths;
@@ -220,8 +220,10 @@ TEST_F(Browsers, DoctorSaysOfEachBrowserInstalledWhetherItCanStartTheHostAndHasT
                chromiumPreferences(json::object()));
          Write(home / "config/google-chrome/Profile 1/Preferences", "{}");
        },
-       {"ok    chrome: Google Chrome (" + R + "/opt/google/chrome/chrome) can start "
-        "kolvane-host through " + R + "/etc/opt/chrome/native-messaging-hosts/kolvane.vorn.json\n",
+       {"ok    chrome: Google Chrome (" + R +
+            "/opt/google/chrome/chrome) can start "
+            "kolvane-host through " +
+            R + "/etc/opt/chrome/native-messaging-hosts/kolvane.vorn.json\n",
         "ok    chrome extension: installed in Profile 1\n"},
        {}},
       {"Brave reads Google Chrome's system manifest; no profile yet",
@@ -229,8 +231,10 @@ TEST_F(Browsers, DoctorSaysOfEachBrowserInstalledWhetherItCanStartTheHostAndHasT
          Program(root / "opt/brave.com/brave/brave");
          registerSystem("chrome");
        },
-       {"ok    brave: Brave (" + R + "/opt/brave.com/brave/brave) can start kolvane-host "
-        "through " + R + "/etc/opt/chrome/native-messaging-hosts/kolvane.vorn.json\n",
+       {"ok    brave: Brave (" + R +
+            "/opt/brave.com/brave/brave) can start kolvane-host "
+            "through " +
+            R + "/etc/opt/chrome/native-messaging-hosts/kolvane.vorn.json\n",
         "warn  brave extension: unknown: no profile in " + H +
             "/config/BraveSoftware/Brave-Browser\n      fix: "},
        {}},
@@ -240,21 +244,24 @@ TEST_F(Browsers, DoctorSaysOfEachBrowserInstalledWhetherItCanStartTheHostAndHasT
          ASSERT_EQ(Kolvane({"register", "--browser", "chromium"}).exitCode, 0);
          Write(home / "config/microsoft-edge/Default/Preferences", "{\"extensions\": {}}");
        },
-       {"warn  edge: Microsoft Edge (" + R + "/usr/bin/microsoft-edge) cannot start "
-        "kolvane-host: no sound manifest of its own\n      fix: kolvane register --browser edge\n",
+       {"warn  edge: Microsoft Edge (" + R +
+            "/usr/bin/microsoft-edge) cannot start "
+            "kolvane-host: no sound manifest of its own\n      fix: kolvane register --browser "
+            "edge\n",
         "warn  edge extension: not installed in Default\n      fix: "},
        {"ok    edge:"}},
       {"Vivaldi whose manifest names a host that is gone, the extension turned off",
        [&] {
          Program(root / "opt/vivaldi/vivaldi");
-         ASSERT_EQ(Kolvane({"register", "--browser", "vivaldi", "--host", "/nonexistent/host"})
-                       .exitCode,
-                   0);
+         ASSERT_EQ(
+             Kolvane({"register", "--browser", "vivaldi", "--host", "/nonexistent/host"}).exitCode,
+             0);
          Write(home / "config/vivaldi/Default/Preferences",
                chromiumPreferences({{"disable_reasons", {1}}}));
        },
-       {"FAIL  vivaldi host manifest: " + H + "/config/vivaldi/NativeMessagingHosts/"
-        "kolvane.vorn.json: /nonexistent/host is not executable\n",
+       {"FAIL  vivaldi host manifest: " + H +
+            "/config/vivaldi/NativeMessagingHosts/"
+            "kolvane.vorn.json: /nonexistent/host is not executable\n",
         "warn  vivaldi: Vivaldi (" + R + "/opt/vivaldi/vivaldi) cannot start kolvane-host",
         "warn  vivaldi extension: turned off in Default\n      fix: "},
        {}},
@@ -290,13 +297,15 @@ TEST_F(Browsers, DoctorSaysOfEachBrowserInstalledWhetherItCanStartTheHostAndHasT
          Program(root / "snap/bin/chromium");
          ASSERT_EQ(Kolvane({"register", "--browser", "chromium"}).exitCode, 0);
        },
-       {"warn  chromium: Chromium from Snap (" + R + "/snap/bin/chromium) cannot start "
+       {"warn  chromium: Chromium from Snap (" + R +
+        "/snap/bin/chromium) cannot start "
         "kolvane-host: its sandbox starts no program from outside the snap\n      fix: bank with "
         "Chromium installed from a .deb package"},
        {"ok    chromium:", "chromium extension"}},
       {"Firefox from Snap",
        [&] { Program(root / "snap/bin/firefox"); },
-       {"warn  firefox: Firefox from Snap (" + R + "/snap/bin/firefox) starts a host outside its "
+       {"warn  firefox: Firefox from Snap (" + R +
+        "/snap/bin/firefox) starts a host outside its "
         "sandbox only through the desktop's WebExtensions portal"},
        {"firefox extension"}},
       {"Brave from Flatpak, system-wide, beside a Brave of its own",
@@ -305,12 +314,14 @@ TEST_F(Browsers, DoctorSaysOfEachBrowserInstalledWhetherItCanStartTheHostAndHasT
          Program(root / "usr/bin/brave-browser");
        },
        {"warn  brave: Brave (" + R + "/usr/bin/brave-browser) cannot start kolvane-host",
-        "warn  brave: Brave from Flatpak (" + R + "/var/lib/flatpak/app/com.brave.Browser) "
-        "cannot start kolvane-host: its sandbox reads no host manifest of this system"},
+        "warn  brave: Brave from Flatpak (" + R +
+            "/var/lib/flatpak/app/com.brave.Browser) "
+            "cannot start kolvane-host: its sandbox reads no host manifest of this system"},
        {}},
       {"Firefox from Flatpak, the user's",
        [&] { fs::create_directories(home / ".local/share/flatpak/app/org.mozilla.firefox"); },
-       {"warn  firefox: Firefox from Flatpak (" + H + "/.local/share/flatpak/app/"
+       {"warn  firefox: Firefox from Flatpak (" + H +
+        "/.local/share/flatpak/app/"
         "org.mozilla.firefox) cannot start kolvane-host"},
        {"browsers: none found"}},
   };
