@@ -141,7 +141,7 @@ void CheckBrowsers(Report& report, const std::string& root) {
       const std::string seen = std::string(browser.description) + " (" + installation.path + ")";
       if (through.empty())
         report.Item(Verdict::Warn, browser.name,
-                    seen + " cannot start kolvane-host: no sound manifest of its own",
+                    seen + " cannot start kolvane-host: no sound manifest in the folders it reads",
                     std::string("kolvane register --browser ") + browser.name);
       else
         report.Item(Verdict::Ok, browser.name, seen + " can start kolvane-host through " + through);

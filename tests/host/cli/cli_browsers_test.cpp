@@ -246,7 +246,8 @@ TEST_F(Browsers, DoctorSaysOfEachBrowserInstalledWhetherItCanStartTheHostAndHasT
        },
        {"warn  edge: Microsoft Edge (" + R +
             "/usr/bin/microsoft-edge) cannot start "
-            "kolvane-host: no sound manifest of its own\n      fix: kolvane register --browser "
+            "kolvane-host: no sound manifest in the folders it reads\n      fix: kolvane register "
+            "--browser "
             "edge\n",
         "warn  edge extension: not installed in Default\n      fix: "},
        {"ok    edge:"}},
