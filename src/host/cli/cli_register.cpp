@@ -24,8 +24,8 @@ std::string UsageText(bool registers) {
     return text +
            "Removes the manifests that 'kolvane register' with the same options wrote, and "
            "nothing\nelse: a file of that name that is not a kolvane.vorn manifest stays. "
-           "Folders stay.\nA system folder that two browsers read is theirs together: removing "
-           "it for one\nremoves it for both.\n";
+           "Folders stay.\nA system-wide manifest that two browsers read (Brave's is Google "
+           "Chrome's,\nVivaldi's Chromium's) goes for both when either is unregistered.\n";
   text +=
       "Lets the browsers' Kolvane extension start kolvane-host: writes the native messaging host\n"
       "manifest 'kolvane.vorn.json' for each browser (all by default), per user ($XDG_CONFIG_HOME\n"
