@@ -6,6 +6,7 @@
 set(_kolvane_rpm_names
   "pcscd pcsc-lite"
   "libssl3 openssl-libs"
+  "libnettle8 nettle"
   "libicu${_kolvane_icu_major} libicu"
   "qt6-qpa-plugins qt6-qtbase-gui"
   "qt6-wayland qt6-qtwayland"
