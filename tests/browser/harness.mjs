@@ -3,6 +3,7 @@
 import { spawn, execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdtempSync, writeFileSync, readFileSync, readdirSync, readlinkSync, rmSync, chmodSync, existsSync, realpathSync } from "node:fs";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -93,6 +94,7 @@ export function makeWorld() {
     config: join(folder, "kolvane.conf"),
     script: join(folder, "dialogs.json"),
     log: join(folder, "dialogs.log"),
+    startsFile: join(folder, "host-starts"),
     setOrigins(origins) {
       writeFileSync(this.config, `master_key = ${master}\nallowed_origins = ${origins.join(" ")}\n`);
       chmodSync(this.config, 0o600);
@@ -105,6 +107,10 @@ export function makeWorld() {
     dialogs() {
       if (!existsSync(this.log)) return [];
       return readFileSync(this.log, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l));
+    },
+    // How many hosts the browsers have started so far.
+    starts() {
+      return existsSync(this.startsFile) ? readFileSync(this.startsFile, "utf8").split("\n").filter(Boolean).length : 0;
     },
     remove() {
       rmSync(folder, { recursive: true, force: true });
@@ -120,6 +126,7 @@ export function hostEnvironment(world, bed) {
     KOLVANE_CONFIG: world.config,
     KOLVANE_TEST_UI: world.script,
     KOLVANE_TEST_UI_LOG: world.log,
+    KOLVANE_TEST_HOST_STARTS: world.startsFile,
     PCSCLITE_CSOCK_NAME: bed.socket,
   };
 }
@@ -135,11 +142,25 @@ export async function startBank(world) {
   return { port, listed: `http://127.0.0.1:${port}`, unlisted: `http://localhost:${port}`, stop: () => server.stopped() };
 }
 
-// Registers the host for a browser whose manifests live under `home` (and its XDG config).
+// Registers the host for a browser whose manifests live under `home` (and its XDG config): a
+// script that notes each start in $KOLVANE_TEST_HOST_STARTS, then becomes the host.
 export function register(browser, home) {
-  execFileSync(join(bin, "kolvane"), ["register", "--browser", browser, "--host", hostPath], {
+  const counted = join(home, "kolvane-host-counted");
+  writeFileSync(counted, `#!/bin/sh\necho $$ >> "$KOLVANE_TEST_HOST_STARTS"\nexec '${hostPath}' "$@"\n`, { mode: 0o755 });
+  execFileSync(join(bin, "kolvane"), ["register", "--browser", browser, "--host", counted], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
   });
+}
+
+// A site of another origin, on a loopback address the extension does not take for this machine
+// (so a frame under it never reaches a host): an empty page at "/".
+export async function startForeignSite() {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { "content-type": "text/html; charset=utf-8", "cache-control": "no-store" });
+    response.end("<!doctype html><title>elsewhere</title><body></body>");
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.2", resolve));
+  return { url: `http://127.0.0.2:${server.address().port}`, stop: () => new Promise((r) => server.close(r)) };
 }
 
 // The kolvane-host processes that run with this world's dialog script.

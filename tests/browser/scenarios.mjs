@@ -5,7 +5,14 @@ import { hosts, waitFor } from "./harness.mjs";
 
 const PIN = { dialog: "pin", digits: "123456" };
 
-export function scenarios({ world, bed, bank, driver }) {
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Once the demo page's own status check has had its answer (it starts a host of its own).
+const statusShown = (page) =>
+  waitFor(() => page.evaluate(() => !document.getElementById("component").textContent.endsWith("…")),
+          10000, "the page's status check answered");
+
+export function scenarios({ world, bed, bank, foreign, driver }) {
   const reader = { dialog: "reader", choose: bed.reader };
   const cases = [];
   const add = (name, fn) => cases.push({ name, fn });
@@ -133,6 +140,170 @@ export function scenarios({ world, bed, bank, driver }) {
     });
     await second.close();
     assert.equal(r, "用戶取消選擇讀卡機");
+    await waitFor(() => hosts(world).length === 0, 3000, "released objects leave no host");
+  });
+
+  add("200 creates from a page that is not listed start one host at a time and leave none", async () => {
+    world.setSteps([]);
+    const page = await driver.open(`${bank.unlisted}/`);
+    let together = 0;
+    let sampling = true;
+    const sampler = (async () => {
+      while (sampling) {
+        together = Math.max(together, hosts(world).length);
+        await sleep(20);
+      }
+    })();
+    const codes = await page.evaluate(async () => {
+      const settled = await Promise.allSettled(Array.from({ length: 200 }, () => Kolvane.create()));
+      return settled.map((s) => (s.status === "fulfilled" ? "created" : s.reason.code));
+    });
+    sampling = false;
+    await sampler;
+    await sleep(2000);
+    const left = hosts(world);
+    await page.close();
+    assert.equal(codes.length, 200);
+    assert.deepEqual([...new Set(codes)], ["origin-not-allowed"]);
+    assert.deepEqual(left, [], "no host is left 2 s after the refusals");
+    // One starting, and at most the one before it still on its way out.
+    assert.ok(together <= 2, `${together} hosts ran at once`);
+    assert.deepEqual(world.dialogs(), []);
+  });
+
+  add("a tab holds at most 8 objects: of 20 creates 8 succeed and 12 start no host", async () => {
+    world.setSteps([]);
+    const page = await driver.open(`${bank.listed}/`);
+    await statusShown(page);
+    const startsBefore = world.starts();
+    const r = await page.evaluate(async () => {
+      const settled = await Promise.allSettled(Array.from({ length: 20 }, () => Kolvane.create()));
+      window.objects = settled.filter((s) => s.status === "fulfilled").map((s) => s.value);
+      return settled.filter((s) => s.status === "rejected").map((s) => s.reason.code);
+    });
+    const started = world.starts() - startsBefore;
+    const running = hosts(world).length;
+    // A released object makes room again.
+    const again = await page.evaluate(async () => {
+      await window.objects.pop().release();
+      window.objects.push(await Kolvane.create());
+      return window.objects.length;
+    });
+    await page.evaluate(() => Promise.all(window.objects.map((o) => o.release())));
+    await waitFor(() => hosts(world).length === 0, 3000, "released objects leave no host");
+    await page.close();
+    assert.deepEqual(r, Array(12).fill("too-many-objects"));
+    assert.equal(started, 8, "one host for each object, none for a refusal");
+    assert.equal(running, 8);
+    assert.equal(again, 8);
+  });
+
+  // The frame and every frame above it must be allowed: the bank's page framed by another site
+  // would have its dialogs come up over that site.
+  const framings = [
+    { name: "a foreign page framing the bank is refused before any host starts",
+      top: foreign.url, frame: bank.listed, create: "origin-not-allowed", noHost: true },
+    { name: "a page the host does not list framing the bank is refused",
+      top: bank.unlisted, frame: bank.listed, create: "origin-not-allowed" },
+    { name: "the bank framing its own page creates the object",
+      top: bank.listed, frame: bank.listed, create: "created" },
+    { name: "the bank framing a foreign page: the frame is refused",
+      top: bank.listed, frame: bank.unlisted, create: "origin-not-allowed" },
+  ];
+  for (const f of framings) {
+    add(`frames: ${f.name}`, async () => {
+      world.setSteps([]);
+      const startsBefore = world.starts();
+      const page = await driver.open(`${f.top}/`);
+      const shown = `${f.frame}/?framed`;
+      await page.evaluate((src) => new Promise((resolve, reject) => {
+        const frame = document.createElement("iframe");
+        frame.onload = resolve;
+        frame.onerror = reject;
+        frame.src = src;
+        document.body.append(frame);
+      }), shown);
+      const r = await (await page.frame(shown)).evaluate(async () => {
+        const result = {};
+        try {
+          const vorn = await Kolvane.create();
+          result.create = (await vorn.GetErrMsg(0x80110002)) ? "created" : "no message";
+          await vorn.release();
+        } catch (e) {
+          result.create = e.code;
+        }
+        result.status = await Kolvane.status().then(() => "ok", (e) => e.code);
+        return result;
+      });
+      await waitFor(() => hosts(world).length === 0, 2000, "no host is left");
+      const started = world.starts() - startsBefore;
+      await page.close();
+      assert.deepEqual(r, { create: f.create, status: f.create === "created" ? "ok" : f.create });
+      if (f.noHost) assert.equal(started, 0, "no host was started");
+      assert.deepEqual(world.dialogs(), []);
+    });
+  }
+
+  add("calls too large for the host are refused at once; a Login meanwhile ends normally", async () => {
+    world.setSteps([reader, PIN, reader, PIN]);
+    const page = await driver.open(`${bank.listed}/`);
+    const r = await page.evaluate(async () => {
+      const MiB = 1024 * 1024;
+      const sizes = [2 * MiB, 100 * MiB];
+      const session = async () => (await (await fetch("/api/session", { method: "POST" })).json()).wrappedKey;
+      // The code a call ends with and how long it took; "unsettled" after 5 s.
+      const timed = async (call) => {
+        const started = performance.now();
+        const code = await Promise.race([call, new Promise((r) => setTimeout(() => r("unsettled"), 5000))]);
+        return { code, ms: performance.now() - started };
+      };
+      // Through the page library: refused while the Login waits in its dialogs.
+      const vorn = await Kolvane.create();
+      const login = vorn.Login(await session(), false);
+      const library = [];
+      for (const size of sizes)
+        library.push(await timed(vorn.GetErrMsg("x".repeat(size)).then(() => "answered", (e) => e.code)));
+      const libraryLogin = await login;
+      const libraryAfter = await vorn.GetErrMsg(0x80110002);
+      await vorn.release();
+
+      // Posted as any page can, past the library: the content script measures too.
+      const answers = new Map();
+      addEventListener("message", (e) => {
+        const d = e.data;
+        if (d?.tag === "kolvane.vorn" && d.to === "page" && answers.has(d.seq)) answers.get(d.seq)(d);
+      });
+      let seq = 100000;
+      const post = (body) => new Promise((resolve) => {
+        answers.set(++seq, resolve);
+        postMessage({ tag: "kolvane.vorn", to: "extension", seq, channel: 4242, ...body }, "*");
+      });
+      const created = await post({ type: "create" });
+      const key = await session();
+      const rawLoginCall = post({ type: "call", member: "Login", args: [key, false] });
+      const raw = [];
+      for (const size of sizes)
+        raw.push(await timed(post({ type: "call", member: "GetErrMsg", args: ["x".repeat(size)] })
+          .then((d) => d.error?.code ?? "answered")));
+      const rawLogin = await rawLoginCall;
+      const rawAfter = await post({ type: "call", member: "GetErrMsg", args: [0x80110002] });
+      await post({ type: "release" });
+      return { library, libraryLogin, libraryAfter, created: created.error?.code ?? "created",
+               raw, rawLogin: { hresult: rawLogin.hresult, value: rawLogin.value, error: rawLogin.error?.code ?? null },
+               rawAfter: rawAfter.value };
+    });
+    await page.close();
+    for (const c of [...r.library, ...r.raw]) {
+      assert.equal(c.code, "frame-too-large", JSON.stringify(r));
+      assert.ok(c.ms < 1000, `refused within a second (${c.ms} ms)`);
+    }
+    assert.equal(r.libraryLogin, 0, JSON.stringify({ r, dialogs: world.dialogs() }));
+    assert.equal(r.created, "created");
+    assert.deepEqual(r.rawLogin, { hresult: 0, value: 0, error: null }, JSON.stringify(r));
+    assert.equal(r.libraryAfter, "建立智慧卡資源錯誤");
+    assert.equal(r.rawAfter, "建立智慧卡資源錯誤");
+    assert.deepEqual(world.dialogs().map((d) => [d.dialog, d.result]),
+                     [["reader", "ok"], ["pin", "ok"], ["reader", "ok"], ["pin", "ok"]]);
     await waitFor(() => hosts(world).length === 0, 3000, "released objects leave no host");
   });
 
