@@ -244,30 +244,23 @@ export function scenarios({ world, bed, bank, foreign, driver }) {
     });
   }
 
+  // Each call too large for the host (2 MiB, and over the 64 MiB a browser carries) made while a
+  // Login of the same object is in its dialogs: first posted past the page library, as any page
+  // can (the content script measures), then through the library (which measures first).
   add("calls too large for the host are refused at once; a Login meanwhile ends normally", async () => {
     world.setSteps([reader, PIN, reader, PIN]);
     const page = await driver.open(`${bank.listed}/`);
-    const r = await page.evaluate(async () => {
-      const MiB = 1024 * 1024;
-      const sizes = [2 * MiB, 100 * MiB];
+    const MiB = 1024 * 1024;
+    const common = `
+      const sizes = [2 * ${MiB}, 100 * ${MiB}];
       const session = async () => (await (await fetch("/api/session", { method: "POST" })).json()).wrappedKey;
-      // The code a call ends with and how long it took; "unsettled" after 5 s.
+      // What a call ended with and how long it took; "unsettled" after 5 s.
       const timed = async (call) => {
         const started = performance.now();
         const code = await Promise.race([call, new Promise((r) => setTimeout(() => r("unsettled"), 5000))]);
         return { code, ms: performance.now() - started };
-      };
-      // Through the page library: refused while the Login waits in its dialogs.
-      const vorn = await Kolvane.create();
-      const login = vorn.Login(await session(), false);
-      const library = [];
-      for (const size of sizes)
-        library.push(await timed(vorn.GetErrMsg("x".repeat(size)).then(() => "answered", (e) => e.code)));
-      const libraryLogin = await login;
-      const libraryAfter = await vorn.GetErrMsg(0x80110002);
-      await vorn.release();
-
-      // Posted as any page can, past the library: the content script measures too.
+      };`;
+    const raw = await page.evaluate(`(async () => {${common}
       const answers = new Map();
       addEventListener("message", (e) => {
         const d = e.data;
@@ -280,28 +273,39 @@ export function scenarios({ world, bed, bank, foreign, driver }) {
       });
       const created = await post({ type: "create" });
       const key = await session();
-      const rawLoginCall = post({ type: "call", member: "Login", args: [key, false] });
-      const raw = [];
+      const login = timed(post({ type: "call", member: "Login", args: [key, false] })
+        .then((d) => d.error?.code ?? d.value));
+      const big = [];
       for (const size of sizes)
-        raw.push(await timed(post({ type: "call", member: "GetErrMsg", args: ["x".repeat(size)] })
+        big.push(await timed(post({ type: "call", member: "GetErrMsg", args: ["x".repeat(size)] })
           .then((d) => d.error?.code ?? "answered")));
-      const rawLogin = await rawLoginCall;
-      const rawAfter = await post({ type: "call", member: "GetErrMsg", args: [0x80110002] });
+      const after = await timed(post({ type: "call", member: "GetErrMsg", args: [0x80110002] })
+        .then((d) => d.error?.code ?? d.value));
       await post({ type: "release" });
-      return { library, libraryLogin, libraryAfter, created: created.error?.code ?? "created",
-               raw, rawLogin: { hresult: rawLogin.hresult, value: rawLogin.value, error: rawLogin.error?.code ?? null },
-               rawAfter: rawAfter.value };
-    });
+      return { created: created.error?.code ?? "created", big, login: (await login).code, after: after.code };
+    })()`);
+    const library = await page.evaluate(`(async () => {${common}
+      const vorn = await Kolvane.create();
+      const login = timed(vorn.Login(await session(), false).catch((e) => e.code));
+      const big = [];
+      for (const size of sizes)
+        big.push(await timed(vorn.GetErrMsg("x".repeat(size)).then(() => "answered", (e) => e.code)));
+      const result = { created: "created", big, login: (await login).code };
+      result.after = (await timed(vorn.GetErrMsg(0x80110002).catch((e) => e.code))).code;
+      await Promise.race([vorn.release(), new Promise((r) => setTimeout(r, 5000))]);
+      return result;
+    })()`);
     await page.close();
-    for (const c of [...r.library, ...r.raw]) {
-      assert.equal(c.code, "frame-too-large", JSON.stringify(r));
-      assert.ok(c.ms < 1000, `refused within a second (${c.ms} ms)`);
+    for (const [path, r] of [["past the library", raw], ["through the library", library]]) {
+      const said = JSON.stringify({ path, r, dialogs: world.dialogs() });
+      for (const c of r.big) {
+        assert.equal(c.code, "frame-too-large", said);
+        assert.ok(c.ms < 1000, `refused within a second (${c.ms} ms): ${said}`);
+      }
+      assert.equal(r.created, "created", said);
+      assert.equal(r.login, 0, said);
+      assert.equal(r.after, "建立智慧卡資源錯誤", said);
     }
-    assert.equal(r.libraryLogin, 0, JSON.stringify({ r, dialogs: world.dialogs() }));
-    assert.equal(r.created, "created");
-    assert.deepEqual(r.rawLogin, { hresult: 0, value: 0, error: null }, JSON.stringify(r));
-    assert.equal(r.libraryAfter, "建立智慧卡資源錯誤");
-    assert.equal(r.rawAfter, "建立智慧卡資源錯誤");
     assert.deepEqual(world.dialogs().map((d) => [d.dialog, d.result]),
                      [["reader", "ok"], ["pin", "ok"], ["reader", "ok"], ["pin", "ok"]]);
     await waitFor(() => hosts(world).length === 0, 3000, "released objects leave no host");
