@@ -244,72 +244,74 @@ export function scenarios({ world, bed, bank, foreign, driver }) {
     });
   }
 
-  // Each call too large for the host (2 MiB, and over the 64 MiB a browser carries) made while a
-  // Login of the same object is in its dialogs: first posted past the page library, as any page
-  // can (the content script measures), then through the library (which measures first).
-  add("calls too large for the host are refused at once; a Login meanwhile ends normally", async () => {
-    world.setSteps([reader, PIN, reader, PIN]);
-    const page = await driver.open(`${bank.listed}/`);
-    const MiB = 1024 * 1024;
-    const common = `
-      const sizes = [2 * ${MiB}, 100 * ${MiB}];
-      const session = async () => (await (await fetch("/api/session", { method: "POST" })).json()).wrappedKey;
-      // What a call ended with and how long it took; "unsettled" after 5 s.
-      const timed = async (call) => {
-        const started = performance.now();
-        const code = await Promise.race([call, new Promise((r) => setTimeout(() => r("unsettled"), 5000))]);
-        return { code, ms: performance.now() - started };
-      };`;
-    const raw = await page.evaluate(`(async () => {${common}
-      const answers = new Map();
-      addEventListener("message", (e) => {
-        const d = e.data;
-        if (d?.tag === "kolvane.vorn" && d.to === "page" && answers.has(d.seq)) answers.get(d.seq)(d);
+  // Each call too large for the host (2 MiB, and over the 64 MiB a browser carries), made while
+  // a Login of the same object holds its PIN dialog: posted past the page library, as any page
+  // can (the content script measures), and through the library (which measures first).
+  const paths = {
+    "past the library": {
+      prelude: `
+        const answers = new Map();
+        addEventListener("message", (e) => {
+          const d = e.data;
+          if (d?.tag === "kolvane.vorn" && d.to === "page" && answers.has(d.seq)) answers.get(d.seq)(d);
+        });
+        let seq = 100000;
+        const post = (body) => new Promise((resolve) => {
+          answers.set(++seq, resolve);
+          postMessage({ tag: "kolvane.vorn", to: "extension", seq, channel: 4242, ...body }, "*");
+        });
+        const outcome = (d) => d.error?.code ?? d.value;
+        const created = await post({ type: "create" });
+        if (created.error) throw new Error(created.error.code);
+        const call = (member, args) => post({ type: "call", member, args }).then(outcome);
+        const release = () => post({ type: "release" });`,
+    },
+    "through the library": {
+      prelude: `
+        const vorn = await Kolvane.create();
+        const call = (member, args) => vorn[member](...args).catch((e) => e.code);
+        const release = () => vorn.release();`,
+    },
+  };
+  for (const [path, { prelude }] of Object.entries(paths)) {
+    add(`calls too large for the host, ${path}, are refused at once; a Login in its PIN dialog ends normally`, async () => {
+      world.setSteps([reader, { ...PIN, hold_ms: 2500 }]);
+      const page = await driver.open(`${bank.listed}/`);
+      await page.evaluate(`(async () => {${prelude}
+        const key = (await (await fetch("/api/session", { method: "POST" })).json()).wrappedKey;
+        window.held = { call, release, login: call("Login", [key, false]) };
+      })()`);
+      await waitFor(() => world.dialogs().some((d) => d.dialog === "pin" && d.holding), 10000,
+                    "the PIN dialog is up");
+      const r = await page.evaluate(async () => {
+        const MiB = 1024 * 1024;
+        // What a call ended with and how long it took; "unsettled" after 5 s.
+        const timed = async (promise) => {
+          const started = performance.now();
+          const code = await Promise.race([promise, new Promise((r) => setTimeout(() => r("unsettled"), 5000))]);
+          return { code, ms: performance.now() - started };
+        };
+        const { call, release, login } = window.held;
+        const big = [];
+        for (const size of [2 * MiB, 100 * MiB]) big.push(await timed(call("GetErrMsg", ["x".repeat(size)])));
+        const result = { big, login: (await timed(login)).code };
+        result.after = (await timed(call("GetErrMsg", [0x80110002]))).code;
+        await Promise.race([release(), new Promise((r) => setTimeout(r, 5000))]);
+        return result;
       });
-      let seq = 100000;
-      const post = (body) => new Promise((resolve) => {
-        answers.set(++seq, resolve);
-        postMessage({ tag: "kolvane.vorn", to: "extension", seq, channel: 4242, ...body }, "*");
-      });
-      const created = await post({ type: "create" });
-      const key = await session();
-      const login = timed(post({ type: "call", member: "Login", args: [key, false] })
-        .then((d) => d.error?.code ?? d.value));
-      const big = [];
-      for (const size of sizes)
-        big.push(await timed(post({ type: "call", member: "GetErrMsg", args: ["x".repeat(size)] })
-          .then((d) => d.error?.code ?? "answered")));
-      const after = await timed(post({ type: "call", member: "GetErrMsg", args: [0x80110002] })
-        .then((d) => d.error?.code ?? d.value));
-      await post({ type: "release" });
-      return { created: created.error?.code ?? "created", big, login: (await login).code, after: after.code };
-    })()`);
-    const library = await page.evaluate(`(async () => {${common}
-      const vorn = await Kolvane.create();
-      const login = timed(vorn.Login(await session(), false).catch((e) => e.code));
-      const big = [];
-      for (const size of sizes)
-        big.push(await timed(vorn.GetErrMsg("x".repeat(size)).then(() => "answered", (e) => e.code)));
-      const result = { created: "created", big, login: (await login).code };
-      result.after = (await timed(vorn.GetErrMsg(0x80110002).catch((e) => e.code))).code;
-      await Promise.race([vorn.release(), new Promise((r) => setTimeout(r, 5000))]);
-      return result;
-    })()`);
-    await page.close();
-    for (const [path, r] of [["past the library", raw], ["through the library", library]]) {
-      const said = JSON.stringify({ path, r, dialogs: world.dialogs() });
+      await page.close();
+      const said = JSON.stringify({ r, dialogs: world.dialogs() });
       for (const c of r.big) {
         assert.equal(c.code, "frame-too-large", said);
         assert.ok(c.ms < 1000, `refused within a second (${c.ms} ms): ${said}`);
       }
-      assert.equal(r.created, "created", said);
       assert.equal(r.login, 0, said);
       assert.equal(r.after, "建立智慧卡資源錯誤", said);
-    }
-    assert.deepEqual(world.dialogs().map((d) => [d.dialog, d.result]),
-                     [["reader", "ok"], ["pin", "ok"], ["reader", "ok"], ["pin", "ok"]]);
-    await waitFor(() => hosts(world).length === 0, 3000, "released objects leave no host");
-  });
+      assert.deepEqual(world.dialogs().filter((d) => d.result).map((d) => [d.dialog, d.result]),
+                       [["reader", "ok"], ["pin", "ok"]]);
+      await waitFor(() => hosts(world).length === 0, 3000, "the released object leaves no host");
+    });
+  }
 
   return cases;
 }
