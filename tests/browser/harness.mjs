@@ -4,6 +4,7 @@ import { spawn, execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdtempSync, writeFileSync, readFileSync, readdirSync, readlinkSync, rmSync, chmodSync, existsSync, realpathSync } from "node:fs";
 import { createServer } from "node:http";
+import { createServer as createTlsServer } from "node:https";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -152,15 +153,38 @@ export function register(browser, home) {
   });
 }
 
+const EMPTY_PAGE = "<!doctype html><title>elsewhere</title><body></body>";
+
+function listen(server, address) {
+  return new Promise((resolve) => server.listen(0, address, () => resolve(server.address().port)));
+}
+
 // A site of another origin, on a loopback address the extension does not take for this machine
 // (so a frame under it never reaches a host): an empty page at "/".
 export async function startForeignSite() {
   const server = createServer((request, response) => {
     response.writeHead(200, { "content-type": "text/html; charset=utf-8", "cache-control": "no-store" });
-    response.end("<!doctype html><title>elsewhere</title><body></body>");
+    response.end(EMPTY_PAGE);
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.2", resolve));
-  return { url: `http://127.0.0.2:${server.address().port}`, stop: () => new Promise((r) => server.close(r)) };
+  const port = await listen(server, "127.0.0.2");
+  return { url: `http://127.0.0.2:${port}`, stop: () => new Promise((r) => server.close(r)) };
+}
+
+// An https site that allowed_origins does not list, with a certificate of its own (the test
+// browsers take any): an empty page at "/" with the page library.
+export async function startTlsSite(folder) {
+  const key = join(folder, "site.key");
+  const cert = join(folder, "site.crt");
+  execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                           "-days", "2", "-keyout", key, "-out", cert], { stdio: "ignore" });
+  const library = readFileSync(join(source, "web/kolvane.js"));
+  const server = createTlsServer({ key: readFileSync(key), cert: readFileSync(cert) }, (request, response) => {
+    const script = request.url === "/kolvane.js";
+    response.writeHead(200, { "content-type": script ? "text/javascript" : "text/html; charset=utf-8" });
+    response.end(script ? library : EMPTY_PAGE.replace("<body>", '<script src="/kolvane.js"></script><body>'));
+  });
+  const port = await listen(server, "127.0.0.1");
+  return { url: `https://127.0.0.1:${port}`, stop: () => new Promise((r) => server.close(r)) };
 }
 
 // The kolvane-host processes that run with this world's dialog script.

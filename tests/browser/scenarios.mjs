@@ -12,7 +12,7 @@ const statusShown = (page) =>
   waitFor(() => page.evaluate(() => !document.getElementById("component").textContent.endsWith("…")),
           10000, "the page's status check answered");
 
-export function scenarios({ world, bed, bank, foreign, driver }) {
+export function scenarios({ world, bed, bank, foreign, unlistedTls, driver }) {
   const reader = { dialog: "reader", choose: bed.reader };
   const cases = [];
   const add = (name, fn) => cases.push({ name, fn });
@@ -143,9 +143,9 @@ export function scenarios({ world, bed, bank, foreign, driver }) {
     await waitFor(() => hosts(world).length === 0, 3000, "released objects leave no host");
   });
 
-  add("200 creates from a page that is not listed start one host at a time and leave none", async () => {
+  add("200 creates from an https page that is not listed start one host at a time and leave none", async () => {
     world.setSteps([]);
-    const page = await driver.open(`${bank.unlisted}/`);
+    const page = await driver.open(`${unlistedTls.url}/`);
     let together = 0;
     let sampling = true;
     const sampler = (async () => {

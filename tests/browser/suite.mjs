@@ -7,7 +7,7 @@ import { test } from "node:test";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { hostEnvironment, makeWorld, register, startBank, startBed, startForeignSite, stopAll, waitFor } from "./harness.mjs";
+import { hostEnvironment, makeWorld, register, startBank, startBed, startForeignSite, startTlsSite, stopAll, waitFor } from "./harness.mjs";
 import { missingParts, scenarios } from "./scenarios.mjs";
 
 // A driver over pages that have newPage(), goto() and evaluate(), as both browser libraries give.
@@ -33,6 +33,7 @@ export async function browserSuite({ title, browser, launch }) {
   const world = makeWorld();
   const bank = await startBank(world);
   const foreign = await startForeignSite();
+  const unlistedTls = await startTlsSite(world.folder);
   world.setOrigins([bank.listed, "https://bank.example"]);
   const homes = [];
   const home = () => {
@@ -57,6 +58,7 @@ export async function browserSuite({ title, browser, launch }) {
   test.after(async () => {
     await bank.stop();
     await foreign.stop();
+    await unlistedTls.stop();
     await bed.stop();
     stopAll();
     for (const h of homes) rmSync(h, { recursive: true, force: true });
@@ -65,7 +67,7 @@ export async function browserSuite({ title, browser, launch }) {
 
   test(`${title}: the bank page and the component`, async (t) => {
     await withBrowser(registered(), true, async (driver) => {
-      for (const c of scenarios({ world, bed, bank, foreign, driver })) await t.test(c.name, c.fn);
+      for (const c of scenarios({ world, bed, bank, foreign, unlistedTls, driver })) await t.test(c.name, c.fn);
     });
   });
 
