@@ -17,9 +17,9 @@
 
   const TAG = "kolvane.vorn";
   const EXTENSION_WAIT_MS = 1000;
-  // The component reads no message over 1 MiB; a call that would make one (or one so large that
-  // the browser would drop it unanswered) is refused before anything is sent.
-  const MAX_MESSAGE = 1024 * 1024;
+  // The component reads no frame (message) over 1 MiB; a call that would make one (or one so
+  // large that the browser would drop it unanswered) is refused before anything is sent.
+  const MAX_FRAME = 1024 * 1024;
 
   const errorCodes = Object.freeze({
     "extension-missing": "the Kolvane extension is not installed or not enabled",
@@ -93,18 +93,18 @@
     return answer;
   }
 
-  // At least the bytes the call's message takes: a UTF-16 unit is a byte or more in UTF-8, and
-  // a text short enough is measured as the message carries it.
-  function exceedsMessage(member, args) {
+  // Whether the call's frame would be over MAX_FRAME, by the bytes it takes at least: a UTF-16
+  // unit is a byte or more in UTF-8, and a text short enough is measured as the frame carries it.
+  function tooLarge(member, args) {
     const units = args.reduce((n, a) => n + (typeof a === "string" ? a.length : 0), member.length);
-    if (units > MAX_MESSAGE) return true;
+    if (units > MAX_FRAME) return true;
     let text;
     try {
       text = JSON.stringify({ call: member, args });
     } catch {
       return false; // not plain data: the extension refuses it
     }
-    return new TextEncoder().encode(text).length > MAX_MESSAGE;
+    return new TextEncoder().encode(text).length > MAX_FRAME;
   }
 
   function signed(n) {
@@ -155,7 +155,7 @@
 
     #call(member, args) {
       if (this.#released) return Promise.reject(kolvaneError("released"));
-      if (exceedsMessage(member, args)) return Promise.reject(kolvaneError("frame-too-large"));
+      if (tooLarge(member, args)) return Promise.reject(kolvaneError("frame-too-large"));
       return this.#run(async () => {
         const reply = await post({ type: "call", channel: this.#channel, member, args });
         if (reply.error) throw fromReply(reply);

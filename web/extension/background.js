@@ -191,7 +191,7 @@ class PageObject {
   constructor(port) {
     this.page = port;
     this.origin = senderOrigin(port.sender);
-    this.gate = TabGate.of(port.sender);
+    this.gate = null; // the tab's, from the create on (a gate is forgotten only when idle)
     this.host = null;
     this.object = null;
     this.starting = false;
@@ -223,6 +223,7 @@ class PageObject {
   async create() {
     if (this.host || this.starting) return failure("bad-request", "this port has its object already");
     this.starting = true;
+    this.gate = TabGate.of(this.page.sender);
     return this.gate.serialize(() => this.start());
   }
 
@@ -276,7 +277,7 @@ class PageObject {
     this.host?.close();
     this.host = null;
     this.object = null;
-    this.gate.leave(this);
+    this.gate?.leave(this);
   }
 }
 
