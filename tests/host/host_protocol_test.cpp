@@ -309,11 +309,10 @@ TEST(HostSettings, UnusableSettingsGiveAFixedMessageAndTheReasonOnStandardError)
     EXPECT_EQ(framed["error"]["code"], "origin-not-allowed");
     EXPECT_EQ(other["error"]["code"], "origin-not-allowed");
     EXPECT_EQ(member["error"]["code"], "settings-invalid");
-    for (const auto& r : {bank, member}) {
-      const bool invalid = r["error"]["code"] == "settings-invalid";
-      EXPECT_TRUE(!invalid || r["error"]["message"] ==
-                                  "the host's settings cannot be used; its standard error says why")
-          << r.dump();
+    const char* fixed = "the host's settings cannot be used; its standard error says why";
+    EXPECT_EQ(member["error"]["message"], fixed);
+    if (c.listed) {
+      EXPECT_EQ(bank["error"]["message"], fixed);
     }
     EXPECT_EQ(host.CloseAndWait(), 0);
     const std::string said = host.ErrorOutput();
