@@ -205,6 +205,8 @@ export function scenarios({ world, bed, bank, foreign, unlistedTls, driver }) {
       top: foreign.url, frame: bank.listed, create: "origin-not-allowed", noHost: true },
     { name: "a page the host does not list framing the bank is refused",
       top: bank.unlisted, frame: bank.listed, create: "origin-not-allowed" },
+    { name: "an https page the host does not list framing the bank is refused",
+      top: unlistedTls.url, frame: bank.listed, create: "origin-not-allowed" },
     { name: "the bank framing its own page creates the object",
       top: bank.listed, frame: bank.listed, create: "created" },
     { name: "the bank framing a foreign page: the frame is refused",
