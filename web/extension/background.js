@@ -130,10 +130,14 @@ function disconnectReason(port) {
   return lastError?.message ?? port.error?.message ?? "the host ended";
 }
 
-// A port to the host whose requests get their own ids; replies are matched back by id.
+// A port to the host with one request on it at a time, each under an id of its own; the others
+// wait their turn here. The host serves requests one at a time anyway, and so a reply can only
+// be the one in flight's: even an error without an id (about a request the host could not read)
+// is never given to another call.
 class HostLink {
   constructor(onGone) {
-    this.pending = new Map();
+    this.waiting = []; // { body, resolve }, in order
+    this.inFlight = null; // { id, resolve }
     this.nextId = 1;
     this.answered = false;
     this.port = api.runtime.connectNative(HOST_NAME);
@@ -142,9 +146,10 @@ class HostLink {
       const message = disconnectReason(port);
       const gone = failure(this.answered ? "host-exited" : "host-missing", message);
       this.port = null;
-      const waiting = [...this.pending.values()];
-      this.pending.clear();
-      for (const resolve of waiting) resolve(gone);
+      const unanswered = [this.inFlight, ...this.waiting].filter(Boolean);
+      this.inFlight = null;
+      this.waiting = [];
+      for (const { resolve } of unanswered) resolve(gone);
       onGone?.(gone);
     });
   }
@@ -152,25 +157,27 @@ class HostLink {
   // Resolves with the host's reply, or with host-missing / host-exited when the port closes.
   request(body) {
     if (!this.port) return Promise.resolve(failure("host-exited", "the host ended"));
-    const id = this.nextId++;
     return new Promise((resolve) => {
-      this.pending.set(id, resolve);
-      this.port.postMessage({ id, ...body });
+      this.waiting.push({ body, resolve });
+      this.sendNext();
     });
+  }
+
+  sendNext() {
+    if (this.inFlight || !this.port || this.waiting.length === 0) return;
+    const { body, resolve } = this.waiting.shift();
+    this.inFlight = { id: this.nextId++, resolve };
+    this.port.postMessage({ id: this.inFlight.id, ...body });
   }
 
   received(reply) {
     this.answered = true;
-    if (!reply || typeof reply !== "object") return;
-    // An error about a request the host could not read has no id; which request it was is not
-    // known, so it is given to none (the content script sends only what the host can read).
-    const resolve = this.pending.get(reply.id);
-    if (!resolve) {
-      if (reply.id === null) console.warn("kolvane: the host could not read a request", reply.error);
-      return;
-    }
-    this.pending.delete(reply.id);
+    if (!reply || typeof reply !== "object" || !this.inFlight) return;
+    if (reply.id !== this.inFlight.id && reply.id !== null) return;
+    const { resolve } = this.inFlight;
+    this.inFlight = null;
     resolve(reply);
+    this.sendNext();
   }
 
   close() {
