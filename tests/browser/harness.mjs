@@ -144,10 +144,11 @@ export async function startBank(world) {
 }
 
 // Registers the host for a browser whose manifests live under `home` (and its XDG config): a
-// script that notes each start in $KOLVANE_TEST_HOST_STARTS, then becomes the host.
-export function register(browser, home) {
+// script that notes each start in $KOLVANE_TEST_HOST_STARTS, then becomes the host (by default
+// kolvane-host; `command` is another's words, already quoted for the shell).
+export function register(browser, home, command = `'${hostPath}'`) {
   const counted = join(home, "kolvane-host-counted");
-  writeFileSync(counted, `#!/bin/sh\necho $$ >> "$KOLVANE_TEST_HOST_STARTS"\nexec '${hostPath}' "$@"\n`, { mode: 0o755 });
+  writeFileSync(counted, `#!/bin/sh\necho $$ >> "$KOLVANE_TEST_HOST_STARTS"\nexec ${command} "$@"\n`, { mode: 0o755 });
   execFileSync(join(bin, "kolvane"), ["register", "--browser", browser, "--host", counted], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
   });

@@ -332,3 +332,36 @@ export async function missingParts({ bank, driver, expect }) {
   assert.deepEqual(r.codes, { create: expect, status: expect });
   assert.ok(r.ms < 2 * 1500, `both rejected promptly (${r.ms} ms)`);
 }
+
+// Against fake_host.mjs: a Login that takes a second, and posted after it (past the library, as
+// any page can) a call whose answer has no id. Each call gets its own answer.
+export async function replyWithoutId({ bank, driver }) {
+  const page = await driver.open(`${bank.listed}/`);
+  const r = await page.evaluate(async () => {
+    const answers = new Map();
+    addEventListener("message", (e) => {
+      const d = e.data;
+      if (d?.tag === "kolvane.vorn" && d.to === "page" && answers.has(d.seq)) answers.get(d.seq)(d);
+    });
+    let seq = 100000;
+    const post = (body) => new Promise((resolve) => {
+      answers.set(++seq, resolve);
+      postMessage({ tag: "kolvane.vorn", to: "extension", seq, channel: 4343, ...body }, "*");
+    });
+    // A call's answer, or "unsettled" after 5 s.
+    const outcome = (call) => Promise.race([call.then((d) => d.error?.code ?? d.value),
+                                            new Promise((r) => setTimeout(() => r("unsettled"), 5000))]);
+    const created = (await post({ type: "create" })).error?.code ?? "created";
+    const login = outcome(post({ type: "call", member: "Login", args: ["00", false] }));
+    const unreadable = outcome(post({ type: "call", member: "GetErrMsg", args: ["unreadable"] }));
+    const result = { created, login: await login, unreadable: await unreadable };
+    result.after = await outcome(post({ type: "call", member: "GetErrMsg", args: [1] }));
+    await outcome(post({ type: "release" }));
+    return result;
+  });
+  await page.close();
+  assert.equal(r.created, "created", JSON.stringify(r));
+  assert.equal(r.login, 0, JSON.stringify(r));
+  assert.equal(r.unreadable, "malformed-json", JSON.stringify(r));
+  assert.match(String(r.after), /^answer to \d+$/, JSON.stringify(r));
+}

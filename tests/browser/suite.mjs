@@ -7,8 +7,8 @@ import { test } from "node:test";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { hostEnvironment, makeWorld, register, startBank, startBed, startForeignSite, startTlsSite, stopAll, waitFor } from "./harness.mjs";
-import { missingParts, scenarios } from "./scenarios.mjs";
+import { hostEnvironment, makeWorld, register, source, startBank, startBed, startForeignSite, startTlsSite, stopAll, waitFor } from "./harness.mjs";
+import { missingParts, replyWithoutId, scenarios } from "./scenarios.mjs";
 
 // A driver over pages that have newPage(), goto() and evaluate(), as both browser libraries give.
 export function pageDriver(newPage) {
@@ -49,9 +49,9 @@ export async function browserSuite({ title, browser, launch }) {
       await close();
     }
   };
-  const registered = () => {
+  const registered = (command) => {
     const profile = home();
-    register(browser, profile);
+    register(browser, profile, command);
     return profile;
   };
 
@@ -70,6 +70,10 @@ export async function browserSuite({ title, browser, launch }) {
       for (const c of scenarios({ world, bed, bank, foreign, unlistedTls, driver })) await t.test(c.name, c.fn);
     });
   });
+
+  test(`${title}: a reply without an id goes to no other call`, () =>
+    withBrowser(registered(`'${process.execPath}' '${join(source, "tests/browser/fake_host.mjs")}'`), true,
+                (driver) => replyWithoutId({ bank, driver })));
 
   test(`${title}: without the host or the extension the page is told which is missing`, async (t) => {
     await t.test("host-missing", () =>
