@@ -12,6 +12,20 @@ const statusShown = (page) =>
   waitFor(() => page.evaluate(() => !document.getElementById("component").textContent.endsWith("…")),
           10000, "the page's status check answered");
 
+// Page-side statements that define post(body): a message to the extension past the page
+// library, as any page can post it, on `channel`; it resolves with the extension's answer.
+const postPastLibrary = (channel) => `
+  const answers = new Map();
+  addEventListener("message", (e) => {
+    const d = e.data;
+    if (d?.tag === "kolvane.vorn" && d.to === "page" && answers.has(d.seq)) answers.get(d.seq)(d);
+  });
+  let seq = 100000;
+  const post = (body) => new Promise((resolve) => {
+    answers.set(++seq, resolve);
+    postMessage({ tag: "kolvane.vorn", to: "extension", seq, channel: ${channel}, ...body }, "*");
+  });`;
+
 export function scenarios({ world, bed, bank, foreign, unlistedTls, driver }) {
   const reader = { dialog: "reader", choose: bed.reader };
   const cases = [];
@@ -251,17 +265,7 @@ export function scenarios({ world, bed, bank, foreign, unlistedTls, driver }) {
   // can (the content script measures), and through the library (which measures first).
   const paths = {
     "past the library": {
-      prelude: `
-        const answers = new Map();
-        addEventListener("message", (e) => {
-          const d = e.data;
-          if (d?.tag === "kolvane.vorn" && d.to === "page" && answers.has(d.seq)) answers.get(d.seq)(d);
-        });
-        let seq = 100000;
-        const post = (body) => new Promise((resolve) => {
-          answers.set(++seq, resolve);
-          postMessage({ tag: "kolvane.vorn", to: "extension", seq, channel: 4242, ...body }, "*");
-        });
+      prelude: `${postPastLibrary(4242)}
         const outcome = (d) => d.error?.code ?? d.value;
         const created = await post({ type: "create" });
         if (created.error) throw new Error(created.error.code);
@@ -337,17 +341,7 @@ export async function missingParts({ bank, driver, expect }) {
 // any page can) a call whose answer has no id. Each call gets its own answer.
 export async function replyWithoutId({ bank, driver }) {
   const page = await driver.open(`${bank.listed}/`);
-  const r = await page.evaluate(async () => {
-    const answers = new Map();
-    addEventListener("message", (e) => {
-      const d = e.data;
-      if (d?.tag === "kolvane.vorn" && d.to === "page" && answers.has(d.seq)) answers.get(d.seq)(d);
-    });
-    let seq = 100000;
-    const post = (body) => new Promise((resolve) => {
-      answers.set(++seq, resolve);
-      postMessage({ tag: "kolvane.vorn", to: "extension", seq, channel: 4343, ...body }, "*");
-    });
+  const r = await page.evaluate(`(async () => {${postPastLibrary(4343)}
     // A call's answer, or "unsettled" after 5 s.
     const outcome = (call) => Promise.race([call.then((d) => d.error?.code ?? d.value),
                                             new Promise((r) => setTimeout(() => r("unsettled"), 5000))]);
@@ -358,7 +352,7 @@ export async function replyWithoutId({ bank, driver }) {
     result.after = await outcome(post({ type: "call", member: "GetErrMsg", args: [1] }));
     await outcome(post({ type: "release" }));
     return result;
-  });
+  })()`);
   await page.close();
   assert.equal(r.created, "created", JSON.stringify(r));
   assert.equal(r.login, 0, JSON.stringify(r));
