@@ -110,13 +110,52 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
   }
   // Values go to `parsed` and reach `out` only when the whole file is good. A message names the
   // line and the kind of fault, never the line's text: a misplaced character can make a value
-  // (the master key) look like a key or a word.
+  // (the master key) look like a key or a word. Every line is read, so that the origins of the
+  // allowed_origins lines that could be read are known even when another line is at fault.
   Settings parsed = out;
-  int lineNo = 0;
-  auto fail = [&](const std::string& what) {
-    error = path + ":" + std::to_string(lineNo) + ": " + what;
-    return false;
+  // The fault of one line, if any; nothing of a faulty line reaches `parsed`.
+  auto readLine = [&parsed](std::string_view key, std::string_view value) -> std::string {
+    if (key == "master_key") {
+      MasterKeyBytes key16;
+      if (value.size() != 2 * key16.size() || !base::HexToBytes(value, key16.data(), key16.size()))
+        return "master_key must be 32 hexadecimal digits";
+      parsed.masterKey = key16;
+    } else if (key == "pcsc_library") {
+      if (value.empty() || value.front() != '/') return "pcsc_library must be an absolute path";
+      // A library that is not there yet fails when it is loaded; one that is there must be
+      // one that may be run.
+      TrustedFile library = OpenTrustedFile(std::string(value));
+      if (library.outcome == TrustedFile::Outcome::Refused) return "pcsc_library " + library.reason;
+      parsed.pcscLibrary = value;
+    } else if (key == "code_page") {
+      std::string number(value);
+      char* end = nullptr;
+      long n = std::strtol(number.c_str(), &end, 10);
+      if (number.empty() || *end != '\0' || n <= 0 || n > 65535)
+        return "code_page must be a code page number such as 950";
+      if (!MakeCodePage(static_cast<int>(n))) return "code_page names an unsupported code page";
+      parsed.codePage = static_cast<int>(n);
+    } else if (key == "allowed_origins") {
+      std::istringstream words{std::string(value)};
+      std::vector<std::string> origins;
+      std::string origin;
+      for (int word = 1; words >> origin; ++word) {
+        if (!IsOrigin(origin))
+          return "allowed_origins: word " + std::to_string(word) +
+                 " is not an origin (scheme://host[:port])";
+        std::string why;
+        auto compared = WithAsciiHost(origin, why);
+        if (!compared) return "allowed_origins: word " + std::to_string(word) + ": " + why;
+        origins.push_back(*compared);
+      }
+      parsed.allowedOrigins.insert(parsed.allowedOrigins.end(), origins.begin(), origins.end());
+    } else {
+      return "unknown key";
+    }
+    return {};
   };
+  std::string firstFault;
+  int lineNo = 0;
   std::string_view rest(text.data(), size);
   while (!rest.empty()) {
     ++lineNo;
@@ -127,47 +166,19 @@ bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error
     std::string_view content = TrimWhiteSpace(line.substr(0, line.find('#')), nullptr);
     if (content.empty()) continue;
     auto eq = content.find('=');
-    if (eq == std::string_view::npos) return fail("expected 'key = value'");
-    std::string_view key = TrimWhiteSpace(content.substr(0, eq), nullptr);
-    std::string_view value = TrimWhiteSpace(content.substr(eq + 1), nullptr);
-    if (key == "master_key") {
-      MasterKeyBytes key16;
-      if (value.size() != 2 * key16.size() || !base::HexToBytes(value, key16.data(), key16.size()))
-        return fail("master_key must be 32 hexadecimal digits");
-      parsed.masterKey = key16;
-    } else if (key == "pcsc_library") {
-      if (value.empty() || value.front() != '/')
-        return fail("pcsc_library must be an absolute path");
-      parsed.pcscLibrary = value;
-      // A library that is not there yet fails when it is loaded; one that is there must be
-      // one that may be run.
-      TrustedFile library = OpenTrustedFile(parsed.pcscLibrary);
-      if (library.outcome == TrustedFile::Outcome::Refused)
-        return fail("pcsc_library " + library.reason);
-    } else if (key == "code_page") {
-      std::string number(value);
-      char* end = nullptr;
-      long n = std::strtol(number.c_str(), &end, 10);
-      if (number.empty() || *end != '\0' || n <= 0 || n > 65535)
-        return fail("code_page must be a code page number such as 950");
-      if (!MakeCodePage(static_cast<int>(n)))
-        return fail("code_page names an unsupported code page");
-      parsed.codePage = static_cast<int>(n);
-    } else if (key == "allowed_origins") {
-      std::istringstream words{std::string(value)};
-      std::string origin;
-      for (int word = 1; words >> origin; ++word) {
-        if (!IsOrigin(origin))
-          return fail("allowed_origins: word " + std::to_string(word) +
-                      " is not an origin (scheme://host[:port])");
-        std::string why;
-        auto compared = WithAsciiHost(origin, why);
-        if (!compared) return fail("allowed_origins: word " + std::to_string(word) + ": " + why);
-        parsed.allowedOrigins.push_back(*compared);
-      }
-    } else {
-      return fail("unknown key");
-    }
+    std::string fault = eq == std::string_view::npos
+                            ? "expected 'key = value'"
+                            : readLine(TrimWhiteSpace(content.substr(0, eq), nullptr),
+                                       TrimWhiteSpace(content.substr(eq + 1), nullptr));
+    if (!fault.empty() && firstFault.empty())
+      firstFault = path + ":" + std::to_string(lineNo) + ": " + fault;
+  }
+  if (!firstFault.empty()) {
+    error = std::move(firstFault);
+    // Only the origins that a readable line lists: the host tells those pages, and no other,
+    // that the settings cannot be used.
+    out.allowedOrigins = std::move(parsed.allowedOrigins);
+    return false;
   }
   out = std::move(parsed);
   return true;

@@ -57,7 +57,10 @@ void OperationTest::StartHost(const json& steps, bool oneReader) {
                                          {"KOLVANE_TEST_UI", folder + "/script.json"},
                                          {"KOLVANE_TEST_UI_LOG", folder + "/dialogs.log"},
                                          {"LC_ALL", "C"}});
-  json r = host->Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
+  json r = host->Call({{"id", 1},
+                       {"call", "create"},
+                       {"origin", "https://bank.example"},
+                       {"top_origin", "https://bank.example"}});
   ASSERT_TRUE(r.contains("object")) << r.dump();
   object = r["object"];
   Card(0).ClearLog();
@@ -70,7 +73,10 @@ void OperationTest::Send(const std::string& member, const json& args) {
 json OperationTest::Receive() { return host->Receive(120000); }
 
 int64_t OperationTest::CreateObject() {
-  json r = host->Call({{"id", 3}, {"call", "create"}, {"origin", "https://bank.example"}});
+  json r = host->Call({{"id", 3},
+                       {"call", "create"},
+                       {"origin", "https://bank.example"},
+                       {"top_origin", "https://bank.example"}});
   EXPECT_TRUE(r.contains("object")) << r.dump();
   return r.value("object", int64_t{0});
 }

@@ -29,7 +29,7 @@ constexpr const char* kMasterKey = "00112233445566778899AABBCCDDEEFF";
 
 // A create request of about `size` bytes (padded with a member the host ignores).
 json Create(int64_t id, size_t size = 0) {
-  json request{{"id", id}, {"call", "create"}, {"origin", kOrigin}};
+  json request{{"id", id}, {"call", "create"}, {"origin", kOrigin}, {"top_origin", kOrigin}};
   if (size > 100) request["pad"] = std::string(size - 100, 'p');
   return request;
 }
