@@ -3,7 +3,8 @@
 # configuration, so the picture in the README stays the picture of the code.
 #
 # A file's layer, and an include's, is the longest folder below src/ that names a layer; so
-# platform/windows, the Windows forms of the platform's services, is part of platform.
+# platform/posix and platform/windows, the Linux and the Windows forms of the platform's services,
+# are part of platform.
 set(KOLVANE_LAYERS
   "base:"
   "platform:base"
