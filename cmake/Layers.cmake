@@ -1,6 +1,6 @@
 # The layers of the source tree, lowest first, and what each may include. An include of a layer
 # not listed for the including file's layer (one that runs back up, or sideways) stops the
-# configuration, so the picture in the README stays the picture of the code.
+# configuration, so the picture in docs/architecture.md stays the picture of the code.
 #
 # A file's layer, and an include's, is the longest folder below src/ that names a layer; so
 # platform/posix and platform/windows, the Linux and the Windows forms of the platform's services,
