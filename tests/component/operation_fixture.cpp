@@ -7,8 +7,8 @@
 #include <random>
 #include <thread>
 
+#include "bank/bank_side.h"
 #include "base/hex.h"
-#include "security/bank_side.h"
 #include "security/session_crypto.h"
 
 #ifndef KOLVANE_ONE_READER_PCSC
@@ -30,7 +30,7 @@ void OperationTest::SetUp() {
   std::random_device rd;
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(rd());
   sessionKey.assign(key.data(), key.data() + key.size());
-  ASSERT_EQ(security::WrapSessionKey(master, key, wrappedKey), 0u);
+  ASSERT_EQ(bank::WrapSessionKey(master, key, wrappedKey), 0u);
 }
 
 void OperationTest::TearDown() {
@@ -144,10 +144,9 @@ std::vector<uint8_t> OperationTest::Decrypt(const std::string& hex, bool cbc) co
   security::SessionKeyBytes key;
   std::copy(sessionKey.begin(), sessionKey.end(), key.data());
   std::vector<uint8_t> plain;
-  EXPECT_EQ(
-      security::DecryptResult(key, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
-                              master, cipher.data(), static_cast<uint32_t>(cipher.size()), plain),
-      0u);
+  EXPECT_EQ(bank::DecryptResult(key, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
+                                master, cipher.data(), static_cast<uint32_t>(cipher.size()), plain),
+            0u);
   return plain;
 }
 

@@ -10,7 +10,7 @@
 #include "host/cli/cli_support.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
-#include "platform/trusted_file.h"
+#include "platform/posix/trusted_file.h"
 
 namespace kolvane::cli {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "base/hex.h"
 #include "platform/last_error.h"
-#include "platform/libcrypto.h"
-#include "platform/trusted_file.h"
+#include "platform/posix/libcrypto.h"
+#include "platform/posix/trusted_file.h"
 
 namespace kolvane::card {
 namespace {

@@ -1,12 +1,15 @@
-#include "security/bank_side.h"
+#include "bank/bank_side.h"
 
 #include <gtest/gtest.h>
 
-#include "keys.h"
+#include "security/keys.h"
 #include "security/session_key.h"
 
 namespace kolvane::security {
 namespace {
+
+using bank::DecryptResult;
+using bank::WrapSessionKey;
 
 class BankSide : public ::testing::Test {
  protected:

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "platform/last_error.h"
-#include "platform/trusted_file.h"
+#include "platform/posix/trusted_file.h"
 
 namespace kolvane::platform {
 namespace {

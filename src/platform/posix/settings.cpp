@@ -12,10 +12,10 @@
 
 #include "base/hex.h"
 #include "platform/code_page.h"
-#include "platform/idna.h"
 #include "platform/origin.h"
+#include "platform/posix/idna.h"
+#include "platform/posix/trusted_file.h"
 #include "platform/text_scan.h"
-#include "platform/trusted_file.h"
 
 #ifndef KOLVANE_MULTIARCH
 #define KOLVANE_MULTIARCH "x86_64-linux-gnu"

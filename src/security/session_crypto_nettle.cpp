@@ -2,7 +2,7 @@
 
 #include "base/wipe.h"
 #include "platform/last_error.h"
-#include "platform/nettle.h"
+#include "platform/posix/nettle.h"
 #include "security/session_crypto.h"
 
 namespace kolvane::security {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/system_message_table.h"
+#include "platform/posix/system_message_table.h"
 #include "platform/utf.h"
 
 namespace kolvane::platform {

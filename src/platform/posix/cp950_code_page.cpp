@@ -1,4 +1,4 @@
-#include "platform/cp950_code_page.h"
+#include "platform/posix/cp950_code_page.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "platform/nettle.h"
+#include "platform/posix/nettle.h"
 
 #include <mutex>
 
 #include "base/stoppable_thread.h"
-#include "platform/run_time_library.h"
+#include "platform/posix/run_time_library.h"
 
 namespace kolvane::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "security/bank_side.h"
+#include "bank/bank_side.h"
 
 #include <array>
 
@@ -6,7 +6,14 @@
 #include "base/wipe.h"
 #include "platform/last_error.h"
 
-namespace kolvane::security {
+namespace kolvane::bank {
+
+using security::CRYPT_MODE_CBC;
+using security::kBlockSize;
+using security::kKeySize;
+using security::MakeSessionCrypto;
+using security::PaddedLength;
+using security::SessionKeyBytes;
 
 ResultCode WrapSessionKey(const platform::MasterKeyBytes& masterKey,
                           const SessionKeyBytes& sessionKey, std::string& hexOut) {
@@ -45,4 +52,4 @@ ResultCode DecryptResult(const SessionKeyBytes& sessionKey, uint32_t mode,
   }
 }
 
-}  // namespace kolvane::security
+}  // namespace kolvane::bank

@@ -1,8 +1,8 @@
-#include "platform/libcrypto.h"
+#include "platform/posix/libcrypto.h"
 
 #include <openssl/crypto.h>
 
-#include "platform/run_time_library.h"
+#include "platform/posix/run_time_library.h"
 
 namespace kolvane::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/idna.h"
+#include "platform/posix/idna.h"
 
 #include <dlfcn.h>
 #include <unicode/uidna.h>

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/cp950_code_page.h"
+#include "platform/posix/cp950_code_page.h"
 
 namespace kolvane::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/trusted_file.h"
+#include "platform/posix/trusted_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/trusted_file.h"
+#include "platform/posix/trusted_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "test_env.h"
+#include "platform/test_env.h"
 
 namespace kolvane::platform {
 namespace {

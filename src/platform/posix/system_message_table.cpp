@@ -1,4 +1,4 @@
-#include "platform/system_message_table.h"
+#include "platform/posix/system_message_table.h"
 
 namespace kolvane::platform {
 namespace {
