@@ -105,14 +105,22 @@ void ReaderSet::Serve() {
 void ReaderSet::Accept(Reader& reader) {
   SOCKET s = accept(reader.listener, nullptr, nullptr);
   if (s == INVALID_SOCKET) return;
+  {
+    std::lock_guard lock(m_mutex);
+    reader.arriving = true;
+  }
   auto link = std::make_unique<CardLink>(s);
   Bytes atr;
   if (!link->Control(CardLink::kPowerOn) || !link->Control(CardLink::kGetAtr) ||
       !link->Receive(atr) || atr.empty()) {
+    std::lock_guard lock(m_mutex);
+    reader.arriving = false;
+    m_changed.notify_all();
     return;
   }
   std::lock_guard io(reader.io);
   std::lock_guard lock(m_mutex);
+  reader.arriving = false;
   reader.link = std::move(link);
   reader.atr = std::move(atr);
   reader.powered = true;
@@ -120,6 +128,26 @@ void ReaderSet::Accept(Reader& reader) {
   ++reader.events;
   ++m_changes;
   m_changed.notify_all();
+}
+
+// The test counts a card as in once its program's connection is up, which may be before Serve
+// has accepted it and read the ATR: a caller that asks meanwhile waits for that card (at most
+// 2 s, a handshake that fails ends it sooner than never), instead of seeing an empty reader.
+void ReaderSet::AwaitArrival(const Reader& reader) const {
+  {
+    std::lock_guard lock(m_mutex);
+    if (reader.link || reader.listener == INVALID_SOCKET) return;
+    if (!reader.arriving) {
+      // Not yet accepted: still waiting in the listener's queue?
+      fd_set pending;
+      FD_ZERO(&pending);
+      FD_SET(reader.listener, &pending);
+      timeval now{0, 0};
+      if (select(0, &pending, nullptr, nullptr, &now) <= 0) return;
+    }
+  }
+  std::unique_lock lock(m_mutex);
+  m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return reader.link != nullptr; });
 }
 
 void ReaderSet::Removed(Reader& reader) {
@@ -147,6 +175,7 @@ LONG ReaderSet::Connect(const std::string& name, DWORD shareMode, DWORD protocol
   Reader* reader = m_readers[*index].get();
   if (!KnownShareMode(shareMode)) return SCARD_E_INVALID_VALUE;
   if ((protocols & (SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1)) == 0) return SCARD_E_PROTO_MISMATCH;
+  AwaitArrival(*reader);
   std::lock_guard io(reader->io);
   std::unique_lock lock(m_mutex);
   if (!reader->link) return SCARD_E_NO_SMARTCARD;
@@ -241,6 +270,7 @@ ReaderSet::Status ReaderSet::StatusOf(const std::string& name) const {
   std::optional<size_t> index = Find(name);
   if (!index) return status;
   const Reader* reader = m_readers[*index].get();
+  AwaitArrival(*reader);
   std::lock_guard lock(m_mutex);
   status.known = true;
   status.events = reader->events;

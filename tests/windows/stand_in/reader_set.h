@@ -58,6 +58,7 @@ class ReaderSet {
     uint32_t generation = 0;  // one more for every card that comes
     uint16_t events = 0;
     bool powered = false;
+    bool arriving = false;  // accepted, its ATR not yet read
     Bytes atr;
   };
   struct Handle {
@@ -68,6 +69,9 @@ class ReaderSet {
 
   void Serve();
   void Accept(Reader& reader);
+  // Without the reader's io and m_mutex: waits for a card program the system has connected but
+  // Serve has not yet taken in.
+  void AwaitArrival(const Reader& reader) const;
   // Under m_mutex and the reader's io.
   void Removed(Reader& reader);
   // The reader's place in m_readers.
