@@ -23,4 +23,21 @@ uint32_t SessionKeyStore::Length() const {
   return m_length;
 }
 
+ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
+                           const platform::CodePage& codePage,
+                           const std::optional<platform::MasterKeyBytes>& masterKey,
+                           SessionKeyStore& store) {
+  const SessionKeyCheck check = CheckSessionKey(bsSessionKey, codePage, masterKey);
+  if (check.unwrapAttempted) store.Replace(check.result == RC_OK ? kKeySize : 0, check.key.data());
+  return check.result;
+}
+
+ResultCode EncryptToHex(bool useMasterIv, uint32_t mode, const uint8_t* data, uint32_t length,
+                        std::string& out, const std::optional<platform::MasterKeyBytes>& masterKey,
+                        const SessionKeyStore& store) {
+  SessionKeyBytes key;
+  const bool usable = store.Get(key);
+  return EncryptToHex(useMasterIv, mode, data, length, out, masterKey, usable ? &key : nullptr);
+}
+
 }  // namespace kolvane::security

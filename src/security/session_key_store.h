@@ -4,12 +4,13 @@
 
 #include "base/wipe.h"
 #include "security/session_crypto.h"
+#include "security/session_key.h"
 
 namespace kolvane::security {
 
-// The session key that its owner's last check which reached decryption left: each object has
-// its own, so that one page's check never changes the key another page's results are encrypted
-// under. It is usable only while its length is exactly 16. Guarded, so that one store may be
+// The session key that its owner's last check which reached decryption left, for a caller that
+// checks keys on one thread and encrypts on another (the component hands the checked key along
+// instead). It is usable only while its length is exactly 16. Guarded, so that one store may be
 // read on one thread while another checks a key into it.
 class SessionKeyStore {
  public:
@@ -28,5 +29,16 @@ class SessionKeyStore {
   uint32_t m_length = 0;
   SessionKeyBytes m_key;
 };
+
+// CheckSessionKey into `store`: a format failure keeps it, a failed unwrap leaves it unusable.
+ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
+                           const platform::CodePage& codePage,
+                           const std::optional<platform::MasterKeyBytes>& masterKey,
+                           SessionKeyStore& store);
+
+// EncryptToHex under the key in `store`.
+ResultCode EncryptToHex(bool useMasterIv, uint32_t mode, const uint8_t* data, uint32_t length,
+                        std::string& out, const std::optional<platform::MasterKeyBytes>& masterKey,
+                        const SessionKeyStore& store);
 
 }  // namespace kolvane::security

@@ -1,14 +1,20 @@
+#include "component/operation.h"
 #include "component/operation_sequence.h"
-#include "component/vorn.h"
 #include "platform/last_error.h"
 
 namespace kolvane {
 
-HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
-                        const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
-                        const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
-  cardholder::ReinsertCardDialog prompt(m_env.dialogs);
+TransactOperation::TransactOperation(const ComponentEnvironment& env, int32_t fontColor,
+                                     int32_t errCode, TransactionProperties properties,
+                                     std::optional<LoginSession> login,
+                                     const std::string& loginKeyText)
+    : Operation(env, fontColor, errCode, std::move(properties), std::move(login)),
+      m_prompt(env.dialogs),
+      m_loginKeyText(loginKeyText) {}
 
+HRESULT TransactOperation::Run(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
+                               const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
+                               const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
   if (!ProcessingCodesValid(bsPCode1, bsPCode2)) {
     platform::SetLastError(RC_PCODE_LENGTH);
     return Report(RC_PCODE_LENGTH, plReturn);
@@ -17,10 +23,11 @@ HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& 
   ResultCode result = RC_OK;
   {
     // Whatever the outcome, this call ends the login session: its handles close at the end of
-    // this block.
-    LoginSession login = TakeLoginSession();
+    // this block. Without one it works on an empty session (nothing open, no reader, no record).
+    LoginSession login = m_login ? std::move(*m_login) : LoginSession{};
+    m_login.reset();
     result = RunCardSequence([&] {
-      if (PageText(bsSessionKey) != m_strLoginSessionKey) Raise(RC_NOT_LOGIN_SESSION);
+      if (PageText(bsSessionKey) != m_loginKeyText) Raise(RC_NOT_LOGIN_SESSION);
       std::string genTac = CheckGenTacText(bsGenTAC);
       auto procedures = Procedures(login.session);
 
@@ -36,11 +43,12 @@ HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& 
       ReadAccounts(procedures, accounts);
       ChooseProcessingCode(bsPCode1, bsPCode2, bsToBankNo, genTac);
       std::string account = ConfirmTransaction(procedures, accounts, genTac, bsUserConirmData);
-      if (bCheckCard) ReinsertCard(prompt, login.session, login.readerName);
+      if (bCheckCard) ReinsertCard(m_prompt, login.session, login.readerName);
       if (!procedures.Commands().SelectApplication().Succeeded()) Raise(RC_SELECT_MF_FAILED);
       if (ResultCode rc = procedures.RunPinVerification(cardholder::kSecondPinPrompt); rc != RC_OK)
         Raise(rc);
-      GenerateTacWithCard(procedures, genTac, account, bsPCode1, bsPCode2);
+      GenerateTacWithCard(procedures, genTac, account, bsPCode1, bsPCode2,
+                          login.key ? &*login.key : nullptr);
     });
   }
   return Report(result, plReturn);
