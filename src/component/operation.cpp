@@ -71,9 +71,12 @@ void Operation::ReinsertCard(cardholder::ReinsertCardDialog& prompt, card::CardS
     Raise(RC_READER_CANCELLED);
 }
 
-bool Operation::ProcessingCodesValid(const Bstr& a, const Bstr& b) {
+std::optional<HRESULT> Operation::CheckProcessingCodes(const Bstr& a, const Bstr& b,
+                                                       int32_t* plReturn) {
   // At least 3 UTF-16 characters each; an absent string counts as empty.
-  return a && b && a->size() >= 3 && b->size() >= 3;
+  if (a && b && a->size() >= 3 && b->size() >= 3) return std::nullopt;
+  platform::SetLastError(RC_PCODE_LENGTH);
+  return Report(RC_PCODE_LENGTH, plReturn);
 }
 
 std::string Operation::PageText(const Bstr& text) const {

@@ -45,7 +45,9 @@ class Operation {
   static void ReinsertCard(cardholder::ReinsertCardDialog& prompt, card::CardSession& session,
                            const std::string& readerName);
 
-  static bool ProcessingCodesValid(const Bstr& bsPCode1, const Bstr& bsPCode2);
+  // The first check of GenerateTAC and Transact; a value is what the method returns at once.
+  std::optional<HRESULT> CheckProcessingCodes(const Bstr& bsPCode1, const Bstr& bsPCode2,
+                                              int32_t* plReturn);
   // Steps shared by GenerateTAC and Transact; each raises its result code.
   std::string CheckGenTacText(const Bstr& bsGenTAC) const;
   void ReadAccounts(const cardholder::CardProcedures& procedures, card::AccountList& accounts);

@@ -1,6 +1,5 @@
 #include "component/operation.h"
 #include "component/operation_sequence.h"
-#include "platform/last_error.h"
 
 namespace kolvane {
 
@@ -15,10 +14,7 @@ TransactOperation::TransactOperation(const ComponentEnvironment& env, int32_t fo
 HRESULT TransactOperation::Run(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
                                const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
                                const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
-  if (!ProcessingCodesValid(bsPCode1, bsPCode2)) {
-    platform::SetLastError(RC_PCODE_LENGTH);
-    return Report(RC_PCODE_LENGTH, plReturn);
-  }
+  if (auto early = CheckProcessingCodes(bsPCode1, bsPCode2, plReturn)) return *early;
 
   ResultCode result = RC_OK;
   {
