@@ -9,6 +9,7 @@ inline HKEY NoKey() { return nullptr; }
 }  // namespace scoped_detail
 
 // An open registry key, closed when it goes.
-using ScopedRegistryKey = ScopedWin32<HKEY, &scoped_detail::CloseRegistryKey, &scoped_detail::NoKey>;
+using ScopedRegistryKey =
+    ScopedWin32<HKEY, &scoped_detail::CloseRegistryKey, &scoped_detail::NoKey>;
 
 }  // namespace kolvane::platform::windows
