@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "component/operation.h"
 #include "component/operation_sequence.h"
 
@@ -19,7 +21,7 @@ HRESULT LoginOperation::Run(const Bstr& bsSessionKey, bool bCheckCard, int32_t* 
   // this Login checked.
   LoginSession& login = m_login.emplace();
   login.session = std::move(opened);
-  login.key = std::move(m_sessionKey);
+  login.key = std::exchange(m_sessionKey, std::nullopt);
 
   ResultCode result = RunCardSequence([&] {
     auto procedures = Procedures(login.session);

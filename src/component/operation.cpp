@@ -35,7 +35,7 @@ Operation::Operation(const ComponentEnvironment& env, int32_t fontColor, int32_t
       m_login(std::move(login)) {}
 
 std::optional<HRESULT> Operation::AcceptSessionKey(const Bstr& bsSessionKey, int32_t* plReturn) {
-  security::SessionKeyCheck check =
+  security::CheckedSessionKey check =
       security::CheckSessionKey(bsSessionKey, m_env.codePage, m_env.settings.masterKey);
   // The object's results are encrypted under the key of its last check that reached the
   // unwrap: a failed one leaves the login session none.

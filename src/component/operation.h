@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/wipe.h"
 #include "component/login_session.h"
 #include "component/vorn.h"
 #include "security/session_crypto.h"
@@ -75,6 +76,7 @@ class LoginOperation : public Operation {
  public:
   LoginOperation(const ComponentEnvironment& env, int32_t fontColor, int32_t errCode,
                  std::optional<LoginSession> login);
+  ~LoginOperation() { base::Wipe(m_keyText); }
   HRESULT Run(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn);
   // The key text this Login accepted, for the Transact after it; empty when none.
   std::string TakeKeyText() { return std::move(m_keyText); }

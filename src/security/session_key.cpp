@@ -27,10 +27,10 @@ std::span<const uint8_t, kBlockSize> IvOf(const platform::MasterKeyBytes& key) {
 
 }  // namespace
 
-SessionKeyCheck CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
-                                const platform::CodePage& codePage,
-                                const std::optional<platform::MasterKeyBytes>& masterKey) {
-  SessionKeyCheck check;
+CheckedSessionKey CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
+                                  const platform::CodePage& codePage,
+                                  const std::optional<platform::MasterKeyBytes>& masterKey) {
+  CheckedSessionKey check;
   if (!bsSessionKey) return check;
   size_t count = bsSessionKey->size();
   if (count % 2 != 0 || count > kMaxSessionKeyDigits) return check;

@@ -14,7 +14,7 @@ namespace kolvane::security {
 inline constexpr size_t kMaxSessionKeyDigits = 520;
 
 // What one check of the page's session key gives.
-struct SessionKeyCheck {
+struct CheckedSessionKey {
   ResultCode result = RC_SESSION_KEY_FORMAT;
   // The unwrapped key; meaningful only when result is 0.
   SessionKeyBytes key;
@@ -27,9 +27,9 @@ struct SessionKeyCheck {
 // PKCS#5). 0 with the key; RC_SESSION_KEY_FORMAT for text that is not even-length hex of at most
 // 520 digits; RC_SESSION_KEY_LENGTH for every failure of the unwrap itself, bad padding included;
 // NTE_NO_KEY without a master key.
-SessionKeyCheck CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
-                                const platform::CodePage& codePage,
-                                const std::optional<platform::MasterKeyBytes>& masterKey);
+CheckedSessionKey CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
+                                  const platform::CodePage& codePage,
+                                  const std::optional<platform::MasterKeyBytes>& masterKey);
 
 // Encrypts `length` (0..255) bytes under `key` into `out` as hex; `out` is unchanged on failure.
 // Without a key, RC_SESSION_KEY_LENGTH. The IV is the master key's first 8 bytes when

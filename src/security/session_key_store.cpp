@@ -27,7 +27,7 @@ ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
                            const platform::CodePage& codePage,
                            const std::optional<platform::MasterKeyBytes>& masterKey,
                            SessionKeyStore& store) {
-  const SessionKeyCheck check = CheckSessionKey(bsSessionKey, codePage, masterKey);
+  const CheckedSessionKey check = CheckSessionKey(bsSessionKey, codePage, masterKey);
   if (check.unwrapAttempted) store.Replace(check.result == RC_OK ? kKeySize : 0, check.key.data());
   return check.result;
 }
