@@ -12,8 +12,8 @@ CVorn::CVorn(const ComponentEnvironment& env) : m_env(env) {}
 // The login session, if any, closes with its member.
 CVorn::~CVorn() { base::Wipe(m_strLoginSessionKey); }
 
-template <typename Operation>
-void CVorn::TakeResults(Operation& operation) {
+template <typename Finished>
+void CVorn::TakeResults(Finished& operation) {
   m_lErrCode = operation.ErrCode();
   m_properties = operation.TakeProperties();
   m_login = operation.TakeLogin();

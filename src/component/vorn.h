@@ -60,8 +60,8 @@ class CVorn {
  private:
   std::u16string Text(const std::string& member) const;
   // Takes what an operation leaves: its result code, its properties and the login session.
-  template <typename Operation>
-  void TakeResults(Operation& operation);
+  template <typename Finished>
+  void TakeResults(Finished& operation);
 
   const ComponentEnvironment m_env;
 
