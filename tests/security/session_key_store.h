@@ -47,18 +47,19 @@ class SessionKeyStore {
 
 // CheckSessionKey into `store`: a format failure keeps it, a failed unwrap leaves it unusable.
 inline ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
-                           const platform::CodePage& codePage,
-                           const std::optional<platform::MasterKeyBytes>& masterKey,
-                           SessionKeyStore& store) {
+                                  const platform::CodePage& codePage,
+                                  const std::optional<platform::MasterKeyBytes>& masterKey,
+                                  SessionKeyStore& store) {
   const CheckedSessionKey check = CheckSessionKey(bsSessionKey, codePage, masterKey);
   if (check.unwrapAttempted) store.Replace(check.result == RC_OK ? kKeySize : 0, check.key.data());
   return check.result;
 }
 
 // EncryptToHex under the key in `store`.
-inline ResultCode EncryptToHex(bool useMasterIv, uint32_t mode, const uint8_t* data, uint32_t length,
-                        std::string& out, const std::optional<platform::MasterKeyBytes>& masterKey,
-                        const SessionKeyStore& store) {
+inline ResultCode EncryptToHex(bool useMasterIv, uint32_t mode, const uint8_t* data,
+                               uint32_t length, std::string& out,
+                               const std::optional<platform::MasterKeyBytes>& masterKey,
+                               const SessionKeyStore& store) {
   SessionKeyBytes key;
   const bool usable = store.Get(key);
   return EncryptToHex(useMasterIv, mode, data, length, out, masterKey, usable ? &key : nullptr);
