@@ -3,8 +3,9 @@
 
 namespace kolvane {
 
-GenerateTacOperation::GenerateTacOperation(const ComponentEnvironment& env, int32_t fontColor,
-                                           int32_t errCode, std::optional<LoginSession> login)
+GenerateTacOperation::GenerateTacOperation(const ComponentEnvironment& env,
+                                           const int32_t& fontColor, int32_t errCode,
+                                           std::optional<LoginSession> login)
     : Operation(env, fontColor, errCode, {}, std::move(login)), m_notice(env.dialogs) {}
 
 HRESULT GenerateTacOperation::Run(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,

@@ -5,8 +5,8 @@
 
 namespace kolvane {
 
-LoginOperation::LoginOperation(const ComponentEnvironment& env, int32_t fontColor, int32_t errCode,
-                               std::optional<LoginSession> login)
+LoginOperation::LoginOperation(const ComponentEnvironment& env, const int32_t& fontColor,
+                               int32_t errCode, std::optional<LoginSession> login)
     : Operation(env, fontColor, errCode, {}, std::move(login)), m_prompt(env.dialogs) {}
 
 HRESULT LoginOperation::Run(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {

@@ -26,7 +26,7 @@ std::string First3(const std::string& s) { return s.substr(0, 3); }
 
 }  // namespace
 
-Operation::Operation(const ComponentEnvironment& env, int32_t fontColor, int32_t errCode,
+Operation::Operation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
                      TransactionProperties properties, std::optional<LoginSession> login)
     : m_env(env),
       m_fontColor(fontColor),

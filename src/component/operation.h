@@ -25,7 +25,7 @@ class Operation {
   std::optional<LoginSession> TakeLogin() { return std::exchange(m_login, std::nullopt); }
 
  protected:
-  Operation(const ComponentEnvironment& env, int32_t fontColor, int32_t errCode,
+  Operation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
             TransactionProperties properties, std::optional<LoginSession> login);
   ~Operation() = default;
 
@@ -63,7 +63,8 @@ class Operation {
                            const security::SessionKeyBytes* sessionKey);
 
   const ComponentEnvironment& m_env;
-  const int32_t m_fontColor;
+  // The object's: a page may set it while one of the run's dialogs is up.
+  const int32_t& m_fontColor;
   int32_t m_errCode;
   TransactionProperties m_properties;
   // The object's login session while this run holds it; what is left of it goes back.
@@ -74,7 +75,7 @@ class Operation {
 
 class LoginOperation : public Operation {
  public:
-  LoginOperation(const ComponentEnvironment& env, int32_t fontColor, int32_t errCode,
+  LoginOperation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
                  std::optional<LoginSession> login);
   ~LoginOperation() { base::Wipe(m_keyText); }
   HRESULT Run(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn);
@@ -88,7 +89,7 @@ class LoginOperation : public Operation {
 
 class GenerateTacOperation : public Operation {
  public:
-  GenerateTacOperation(const ComponentEnvironment& env, int32_t fontColor, int32_t errCode,
+  GenerateTacOperation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
                        std::optional<LoginSession> login);
   HRESULT Run(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
               const Bstr& bsUserConirmData, const Bstr& bsToBankNo, const Bstr& bsSessionKey,
@@ -104,7 +105,7 @@ class GenerateTacOperation : public Operation {
 class TransactOperation : public Operation {
  public:
   // `loginKeyText` is the key text the object's last Login accepted.
-  TransactOperation(const ComponentEnvironment& env, int32_t fontColor, int32_t errCode,
+  TransactOperation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
                     TransactionProperties properties, std::optional<LoginSession> login,
                     const std::string& loginKeyText);
   HRESULT Run(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,

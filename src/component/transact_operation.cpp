@@ -3,7 +3,7 @@
 
 namespace kolvane {
 
-TransactOperation::TransactOperation(const ComponentEnvironment& env, int32_t fontColor,
+TransactOperation::TransactOperation(const ComponentEnvironment& env, const int32_t& fontColor,
                                      int32_t errCode, TransactionProperties properties,
                                      std::optional<LoginSession> login,
                                      const std::string& loginKeyText)

@@ -21,6 +21,8 @@ void CVorn::TakeResults(Finished& operation) {
 
 HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
   base::Wipe(m_strLoginSessionKey);
+  // The properties are empty from the start, as the run leaves them until its end.
+  m_properties = {};
   LoginOperation login(m_env, m_lFontColor, m_lErrCode, std::exchange(m_login, std::nullopt));
   HRESULT hr = login.Run(bsSessionKey, bCheckCard, plReturn);
   TakeResults(login);
@@ -31,6 +33,7 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
 HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
                            const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
                            const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
+  m_properties = {};
   GenerateTacOperation generate(m_env, m_lFontColor, m_lErrCode,
                                 std::exchange(m_login, std::nullopt));
   HRESULT hr = generate.Run(bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo,
