@@ -15,6 +15,7 @@
 #include "platform/utf.h"
 #include "security/session_crypto.h"
 #include "security/session_key.h"
+#include "security/session_key_store.h"
 #include "table.h"
 #include "transaction/amount.h"
 #include "transaction/confirmation.h"

@@ -121,6 +121,11 @@ bool WinSCardBinding::Load(const std::string& libraryPath) {
   return m_library->Complete();
 }
 
+uint32_t WinSCardBinding::LoadReportingError(const std::string& libraryPath) {
+  if (Load(libraryPath)) return 0;
+  return platform::GetLastError();
+}
+
 uint32_t WinSCardBinding::EstablishContext(DWORD scope, LPCVOID reserved1, LPCVOID reserved2,
                                            LPSCARDCONTEXT context) const {
   return m_library->EstablishContext(scope, reserved1, reserved2, context);

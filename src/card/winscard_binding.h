@@ -88,6 +88,8 @@ class WinSCardBinding {
   // False leaves the Win32 code in the last error: 126 when the library cannot be loaded, 127
   // when an entry point is missing; the library then stays loaded with the entries found.
   [[nodiscard]] bool Load(const std::string& libraryPath);
+  // Load, returning 0 or the Win32 code it failed with (the one it leaves in the last error).
+  [[nodiscard]] uint32_t LoadReportingError(const std::string& libraryPath);
 
   // The loaded table, shared with what is made from it; the empty table before any Load.
   const std::shared_ptr<const PcscLibrary>& Library() const { return m_library; }

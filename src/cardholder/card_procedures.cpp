@@ -61,24 +61,24 @@ ResultCode CardProcedures::RunPinVerification(const std::string& prompt) const {
   return RC_PIN_VERIFY_FAILED;
 }
 
-card::StatusWord CardProcedures::ReadAccountData(card::AccountList& accounts,
-                                                 std::string& issuerBank,
-                                                 std::string& comment) const {
+CardProcedures::AccountDataRead CardProcedures::ReadAccountData(card::AccountList& accounts,
+                                                                std::string& issuerBank,
+                                                                std::string& comment) const {
   if (const card::ResponseApdu select = m_commands.SelectFile(card::kAccountDataFile);
       !select.Succeeded()) {
     ShowLastErrorBox();
-    return select.Status();
+    return {select.Status(), select.Error()};
   }
   const card::ResponseApdu read = m_commands.ReadAccountRecord();
   if (!read.Succeeded()) {
     ShowLastErrorBox();
-    return read.Status();
+    return {read.Status(), read.Error()};
   }
   // Only the bytes that arrived; the rest of the area stays zero and ends the chain.
   uint8_t record[card::kAccountRecordSize] = {};
   std::copy(read.Data().begin(), read.Data().end(), record);
   card::ParseAccountRecord(record, m_codePage, accounts, issuerBank, comment);
-  return card::kSwSuccess;
+  return {};
 }
 
 CardProcedures::LoginRecord CardProcedures::ReadLoginRecord() const {

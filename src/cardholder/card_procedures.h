@@ -39,10 +39,15 @@ class CardProcedures {
   [[nodiscard]] std::string ChooseReader() const;
   // 0, RC_PIN_CANCELLED or RC_PIN_VERIFY_FAILED; `prompt` (UTF-8) replaces the default one.
   [[nodiscard]] ResultCode RunPinVerification(const std::string& prompt = {}) const;
-  // Fills the account list, issuer bank and comment; returns the last status word.
-  [[nodiscard]] card::StatusWord ReadAccountData(card::AccountList& accounts,
-                                                 std::string& issuerBank,
-                                                 std::string& comment) const;
+  // The last command of ReadAccountData.
+  struct AccountDataRead {
+    card::StatusWord status = card::kSwSuccess;
+    uint32_t error = 0;  // its transmission error
+  };
+  // Fills the account list, issuer bank and comment.
+  [[nodiscard]] AccountDataRead ReadAccountData(card::AccountList& accounts,
+                                                std::string& issuerBank,
+                                                std::string& comment) const;
   // The account data record as a login session identifies its card.
   struct LoginRecord {
     std::string text;    // the record up to its first zero byte; empty when none arrived

@@ -47,7 +47,7 @@ class CardNoticeDialog {
   CardNoticeDialog(const CardNoticeDialog&) = delete;
   CardNoticeDialog& operator=(const CardNoticeDialog&) = delete;
 
-  // Starts the notice thread; returns it (the component's m_pPromptThread).
+  // Starts the notice thread; returns it.
   base::StoppableThread* Start();
   bool Cancelled() const { return m_cancelled.load() == 1; }
   // Ends the notice with OK, whether or not its window has appeared.
@@ -70,7 +70,7 @@ class CardNoticeDialog {
 
 // Waits until a usable card is connected in `reader`, showing the notice when one must be taken
 // out and put back (bCheckCard false) or when none is there. RC_READER_CANCELLED when the user
-// cancels the notice. `promptThread` is the component's m_pPromptThread.
+// cancels the notice. `promptThread` is the running notice thread, null while none runs.
 ResultCode WaitForCard(const card::PcscContext& context, const std::string& reader, bool bCheckCard,
                        CardNoticeDialog& notice, base::StoppableThread*& promptThread,
                        card::CardHandle& card, DWORD& activeProtocol);

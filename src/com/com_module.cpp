@@ -7,23 +7,23 @@
 #include "com/ivorn.h"
 #include "com/registry_script.h"
 #include "com/vorn_object.h"
+#include "platform/windows/scoped_registry_key.h"
 
 namespace kolvane::com {
 namespace {
 
-const ObjectMapEntry kObjectMap[] = {
-    {&ClsidVorn, 102, &VornObject::CreateInstance},
-};
+// The REGISTRY resource of Kolvane.Vorn's registry script.
+constexpr int kVornRegistryScript = 102;
+
+using platform::windows::ScopedCriticalSectionLock;
 
 bool TypeLibRegistered(const TLIBATTR& attr) {
   wchar_t guid[40];
   if (StringFromGUID2(attr.guid, guid, 40) == 0) return true;
   wchar_t key[80];
   swprintf(key, 80, L"TypeLib\\%ls\\%u.%u", guid, attr.wMajorVerNum, attr.wMinorVerNum);
-  HKEY opened = nullptr;
-  LONG rc = RegOpenKeyExW(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &opened);
-  if (rc == ERROR_SUCCESS) RegCloseKey(opened);
-  return rc != ERROR_FILE_NOT_FOUND;
+  platform::windows::ScopedRegistryKey opened;
+  return RegOpenKeyExW(HKEY_CLASSES_ROOT, key, 0, KEY_READ, opened.Out()) != ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace
@@ -33,17 +33,15 @@ ComModule& ComModule::Instance() {
   return module;
 }
 
-ComModule::ComModule() { InitializeCriticalSection(&m_section); }
-ComModule::~ComModule() { DeleteCriticalSection(&m_section); }
-
 void ComModule::Init(HINSTANCE module) { m_module = module; }
 
 void ComModule::Term() {
-  EnterCriticalSection(&m_section);
-  IClassFactory* factory = m_factory;
-  m_factory = nullptr;
-  LeaveCriticalSection(&m_section);
-  if (factory) factory->Release();
+  ComPtr<IClassFactory> factory;
+  {
+    const ScopedCriticalSectionLock lock(m_section);
+    factory.Swap(m_factory);
+  }
+  // Released outside the lock, as it goes.
 }
 
 std::wstring ComModule::ModulePath() const {
@@ -59,17 +57,15 @@ LONG ComModule::Unlock() { return InterlockedDecrement(&m_locks); }
 HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
-  const ObjectMapEntry& entry = kObjectMap[0];
-  if (!IsEqualCLSID(clsid, entry.clsid())) return CLASS_E_CLASSNOTAVAILABLE;
-  EnterCriticalSection(&m_section);
-  if (m_factory == nullptr) m_factory = ClassFactory::Create(entry.createInstance);
-  IClassFactory* factory = m_factory;
-  if (factory) factory->AddRef();
-  LeaveCriticalSection(&m_section);
-  if (factory == nullptr) return E_OUTOFMEMORY;
-  HRESULT hr = factory->QueryInterface(riid, ppv);
-  factory->Release();
-  return hr;
+  if (!IsEqualCLSID(clsid, ClsidVorn())) return CLASS_E_CLASSNOTAVAILABLE;
+  ComPtr<IClassFactory> factory;
+  {
+    const ScopedCriticalSectionLock lock(m_section);
+    if (!m_factory) m_factory.Attach(ClassFactory::Create(&VornObject::CreateInstance));
+    factory.Assign(m_factory.Get());
+  }
+  if (!factory) return E_OUTOFMEMORY;
+  return factory->QueryInterface(riid, ppv);
 }
 
 HRESULT ComModule::RegisterServer() { return UpdateRegistration(ScriptMode::Register); }
@@ -78,16 +74,14 @@ HRESULT ComModule::UnregisterServer() { return UpdateRegistration(ScriptMode::Un
 HRESULT ComModule::UpdateRegistration(ScriptMode mode) {
   std::wstring path = ModulePath();
   if (path.empty()) return HRESULT_FROM_WIN32(GetLastError());
-  for (const ObjectMapEntry& entry : kObjectMap) {
-    HRESULT hr = ApplyRegistryResource(m_module, entry.registryResource, path, mode);
-    if (FAILED(hr)) return hr;
-  }
+  HRESULT hr = ApplyRegistryResource(m_module, kVornRegistryScript, path, mode);
+  if (FAILED(hr)) return hr;
   // The type library from the module's own file.
-  ITypeLib* lib = nullptr;
-  HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
+  ComPtr<ITypeLib> lib;
+  hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.Out());
   if (FAILED(hr)) return hr;
   if (mode == ScriptMode::Register) {
-    hr = RegisterTypeLib(lib, path.data(), nullptr);
+    hr = RegisterTypeLib(lib.Get(), path.data(), nullptr);
   } else {
     TLIBATTR* attr = nullptr;
     hr = lib->GetLibAttr(&attr);
@@ -99,7 +93,6 @@ HRESULT ComModule::UpdateRegistration(ScriptMode mode) {
       lib->ReleaseTLibAttr(attr);
     }
   }
-  lib->Release();
   return hr;
 }
 

@@ -1,67 +1,117 @@
 #include "com/registry_script.h"
 
+#include <cctype>
 #include <set>
 
 #include "platform/text_scan.h"
+#include "platform/windows/scoped_registry_key.h"
 
 namespace kolvane::com {
 namespace {
 
 constexpr std::string_view kModule = "%MODULE%";
 
-std::string_view NextWord(std::string_view& line) {
-  size_t start = 0;
-  while (start < line.size() && platform::IsWhiteSpace(line[start])) ++start;
-  size_t end = start;
-  while (end < line.size() && !platform::IsWhiteSpace(line[end])) ++end;
-  std::string_view word = line.substr(start, end - start);
-  line.remove_prefix(end);
-  return word;
-}
-
-std::optional<RemovalRule> RuleNamed(std::string_view word) {
-  if (word == "empty") return RemovalRule::WhenEmpty;
-  if (word == "never") return RemovalRule::Never;
-  if (word == "force") return RemovalRule::Force;
-  if (word == "parent") return RemovalRule::WithParent;
-  return std::nullopt;
-}
-
-bool ParseLine(std::string_view line, RegistryEntry& entry) {
-  auto rule = RuleNamed(NextWord(line));
-  if (!rule) return false;
-  entry.rule = *rule;
-  entry.key = std::string(NextWord(line));
-  if (entry.key.empty()) return false;
-  std::string_view word = NextWord(line);
-  if (!word.empty() && word != "=") {
-    entry.valueName = std::string(word);
-    word = NextWord(line);
+// The script's words: names, "=", braces, and quoted texts (kept with their quotes).
+class Words {
+ public:
+  explicit Words(std::string_view script) : m_rest(script) {}
+  // The next word; empty at the end, or where a quoted text does not end.
+  std::string_view Next() {
+    while (!m_rest.empty() && platform::IsWhiteSpace(m_rest.front())) m_rest.remove_prefix(1);
+    size_t end = 0;
+    if (!m_rest.empty() && m_rest.front() == '\'') {
+      for (end = 1; end < m_rest.size(); ++end) {
+        if (m_rest[end] != '\'') continue;
+        if (end + 1 < m_rest.size() && m_rest[end + 1] == '\'') {
+          ++end;
+          continue;
+        }
+        break;
+      }
+      if (end >= m_rest.size()) return {};
+      ++end;
+    } else {
+      while (end < m_rest.size() && !platform::IsWhiteSpace(m_rest[end])) ++end;
+    }
+    std::string_view word = m_rest.substr(0, end);
+    m_rest.remove_prefix(end);
+    return word;
   }
-  if (word.empty()) return entry.valueName.empty();
-  if (word != "=") return false;
-  line = platform::TrimWhiteSpace(line, nullptr);
-  if (line.size() < 2 || line.front() != '\'' || line.back() != '\'') return false;
-  line = line.substr(1, line.size() - 2);
-  if (line.find('\'') != std::string_view::npos) return false;
-  entry.data = std::string(line);
+  std::string_view Peek() const { return Words(*this).Next(); }
+
+ private:
+  std::string_view m_rest;
+};
+
+bool IsWord(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(word[i])) !=
+        std::tolower(static_cast<unsigned char>(keyword[i])))
+      return false;
   return true;
+}
+
+// "= s 'TEXT'": the text, its quotes taken off and its doubled quotes undone.
+bool ParseStringValue(Words& words, std::string& data) {
+  if (words.Next() != "=" || !IsWord(words.Next(), "s")) return false;
+  std::string_view quoted = words.Next();
+  if (quoted.size() < 2 || quoted.front() != '\'' || quoted.back() != '\'') return false;
+  quoted = quoted.substr(1, quoted.size() - 2);
+  data.clear();
+  for (size_t i = 0; i < quoted.size(); ++i) {
+    data += quoted[i];
+    if (quoted[i] == '\'') ++i;  // the second of a doubled quote
+  }
+  return true;
+}
+
+// The keys and values of one block, up to its closing brace; `key` is the block's own key
+// (empty at the root) and `rule` its removal rule.
+bool ParseBlock(Words& words, const std::string& key, RemovalRule rule,
+                std::vector<RegistryEntry>& out) {
+  for (;;) {
+    std::string_view word = words.Next();
+    if (word == "}") return true;
+    if (word.empty() || word == "{" || word == "=") return false;
+    if (IsWord(word, "val")) {
+      RegistryEntry value{
+          .rule = rule, .key = key, .valueName = std::string(words.Next()), .data = std::nullopt};
+      if (key.empty() || value.valueName.empty() || !ParseStringValue(words, value.data.emplace()))
+        return false;
+      out.push_back(std::move(value));
+      continue;
+    }
+    // A subkey of a ForceRemove key goes with it unless it says otherwise.
+    RemovalRule own = rule == RemovalRule::Force || rule == RemovalRule::WithParent
+                          ? RemovalRule::WithParent
+                          : RemovalRule::WhenEmpty;
+    if (IsWord(word, "NoRemove")) {
+      own = RemovalRule::Never;
+      word = words.Next();
+    } else if (IsWord(word, "ForceRemove")) {
+      own = RemovalRule::Force;
+      word = words.Next();
+    }
+    if (word.empty() || word == "{" || word == "}" || word == "=" || word.front() == '\'')
+      return false;
+    RegistryEntry entry{.rule = own,
+                        .key = key.empty() ? std::string(word) : key + "\\" + std::string(word),
+                        .valueName = {},
+                        .data = std::nullopt};
+    if (words.Peek() == "=" && !ParseStringValue(words, entry.data.emplace())) return false;
+    const std::string subkey = entry.key;
+    out.push_back(std::move(entry));
+    if (words.Peek() == "{") {
+      words.Next();
+      if (!ParseBlock(words, subkey, own, out)) return false;
+    }
+  }
 }
 
 HRESULT FromWin32(LONG rc) { return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(rc); }
 
-// An open key, closed when it goes.
-class Key {
- public:
-  ~Key() {
-    if (m_key) RegCloseKey(m_key);
-  }
-  HKEY* Out() { return &m_key; }
-  HKEY Get() const { return m_key; }
-
- private:
-  HKEY m_key = nullptr;
-};
+using Key = platform::windows::ScopedRegistryKey;
 
 LONG DeleteTree(HKEY root, const std::string& key) {
   LONG rc = RegDeleteTreeA(root, key.c_str());
@@ -102,17 +152,12 @@ HRESULT RemoveWhenEmpty(HKEY root, const RegistryEntry& entry) {
 
 bool ParseRegistryScript(std::string_view script, std::vector<RegistryEntry>& out) {
   out.clear();
-  while (!script.empty()) {
-    size_t end = script.find('\n');
-    std::string_view line = script.substr(0, end);
-    script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
-    line = platform::TrimWhiteSpace(line, nullptr);
-    if (line.empty() || line.front() == ';') continue;
-    RegistryEntry entry;
-    if (!ParseLine(line, entry)) return false;
-    out.push_back(std::move(entry));
-  }
-  return true;
+  Words words(script);
+  std::string_view root = words.Next();
+  if (!IsWord(root, "HKCR") && !IsWord(root, "HKEY_CLASSES_ROOT")) return false;
+  if (words.Next() != "{") return false;
+  if (!ParseBlock(words, {}, RemovalRule::WhenEmpty, out)) return false;
+  return words.Next().empty();
 }
 
 HRESULT ApplyRegistryScript(const std::vector<RegistryEntry>& entries, ScriptMode mode, HKEY root) {

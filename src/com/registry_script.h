@@ -10,14 +10,15 @@ namespace kolvane::com {
 
 // What unregistration does with a key of the script.
 enum class RemovalRule {
-  WhenEmpty,   // its value is deleted, then the key when nothing is left in it
-  Never,       // never removed
-  Force,       // deleted with its whole subtree (at registration too, before it is written)
-  WithParent,  // goes with its parent
+  WhenEmpty,   // its value is deleted, then the key when nothing is left in it (a plain key)
+  Never,       // never removed (NoRemove)
+  Force,       // deleted with its whole subtree, at registration too before it is written
+               // (ForceRemove)
+  WithParent,  // goes with a ForceRemove key above it
 };
 
-// One line of the script: a key under HKEY_CLASSES_ROOT, and a value of it when `data` is set
-// (the default value when `valueName` is empty).
+// One key of the script under HKEY_CLASSES_ROOT, or one value of it when `data` is set (the
+// default value when `valueName` is empty).
 struct RegistryEntry {
   RemovalRule rule = RemovalRule::WhenEmpty;
   std::string key;
@@ -25,8 +26,11 @@ struct RegistryEntry {
   std::optional<std::string> data;
 };
 
-// Lines "RULE KEY [VALUE-NAME] [= 'DATA']" with RULE one of empty, never, force and parent;
-// ";" starts a comment line. False for any other line.
+// The registry script grammar of Windows' COM registrar, as far as the module uses it: a block
+// "HKCR { ... }" of keys, each "[NoRemove|ForceRemove] NAME [= s 'TEXT'] [{ ... }]", whose block
+// holds its subkeys and its named values "val NAME = s 'TEXT'" ('' stands for a quote). The
+// entries come out in the script's order, a key before its values and subkeys. False for any
+// other script.
 bool ParseRegistryScript(std::string_view script, std::vector<RegistryEntry>& out);
 
 enum class ScriptMode { Register, Unregister };

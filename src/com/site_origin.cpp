@@ -2,6 +2,7 @@
 
 #include "com/bstr.h"
 #include "com/com_ptr.h"
+#include "platform/windows/scoped_bstr.h"
 
 namespace kolvane::com {
 
@@ -17,10 +18,9 @@ SitePage PageOfSite(IUnknown* site) {
       !browser)
     return page;
   page.browser = true;
-  BSTR url = nullptr;
-  if (SUCCEEDED(browser->get_LocationURL(&url)) && url != nullptr)
-    page.url = WideToUtf8(url, SysStringLen(url));
-  SysFreeString(url);
+  platform::windows::ScopedBstr url;
+  if (SUCCEEDED(browser->get_LocationURL(url.Out())) && url.Get() != nullptr)
+    page.url = WideToUtf8(url.Get(), url.Length());
   return page;
 }
 

@@ -1,5 +1,8 @@
+#include <utility>
+
 #include "com/com_module.h"
 #include "com/vorn_object.h"
+#include "platform/windows/scoped_bstr.h"
 
 namespace kolvane::com {
 namespace {
@@ -82,8 +85,9 @@ HRESULT VornObject::InvokeDigest(ITypeInfo* info, WORD wFlags, const DISPPARAMS&
                             pExcepInfo, puArgErr);
   VARIANT& argument = params.rgvarg[0];
   if (SUCCEEDED(hr) && V_VT(&argument) == (VT_BYREF | VT_BSTR) && V_BSTRREF(&argument)) {
-    SysFreeString(*V_BSTRREF(&argument));
-    *V_BSTRREF(&argument) = V_VT(&digest) == VT_BSTR ? V_BSTR(&digest) : nullptr;
+    // The caller's earlier string goes once the new one is in its place.
+    const platform::windows::ScopedBstr earlier(
+        std::exchange(*V_BSTRREF(&argument), V_VT(&digest) == VT_BSTR ? V_BSTR(&digest) : nullptr));
     VariantInit(&digest);  // the string is the caller's now
   }
   VariantClear(&digest);

@@ -17,14 +17,15 @@ HRESULT VornObject::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     return E_OUTOFMEMORY;
   }
   // One reference for the query; when the query fails, its release destroys the object.
-  object->m_inner.AddRef();
-  HRESULT hr = object->m_inner.QueryInterface(riid, ppv);
-  object->m_inner.Release();
+  IUnknown* inner = object->Inner();
+  inner->AddRef();
+  HRESULT hr = inner->QueryInterface(riid, ppv);
+  inner->Release();
   return hr;
 }
 
 VornObject::VornObject(IUnknown* outer)
-    : m_outer(outer ? outer : &m_inner),
+    : AggregatableComObject(outer),
       m_vorn(m_env.Component()),
       m_safety(m_env.Settings().allowedOrigins) {
   ComModule::Instance().Lock();
@@ -32,46 +33,12 @@ VornObject::VornObject(IUnknown* outer)
 
 VornObject::~VornObject() { ComModule::Instance().Unlock(); }
 
-HRESULT VornObject::InnerUnknown::QueryInterface(REFIID riid, void** ppv) {
-  return m_object.AnswerInterface(riid, ppv);
-}
-ULONG VornObject::InnerUnknown::AddRef() { return ++m_object.m_refs; }
-ULONG VornObject::InnerUnknown::Release() {
-  ULONG left = --m_object.m_refs;
-  if (left == 0) delete &m_object;
-  return left;
-}
-
-HRESULT VornObject::AnswerInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown))
-    *ppv = static_cast<IUnknown*>(&m_inner);
-  else if (IsEqualIID(riid, IidIVorn()) || IsEqualIID(riid, IID_IDispatch))
-    *ppv = static_cast<IVorn*>(this);
-  else if (IsEqualIID(riid, IID_IObjectSafety))
-    *ppv = static_cast<IObjectSafety*>(this);
-  else if (IsEqualIID(riid, IID_IObjectWithSite))
-    *ppv = static_cast<IObjectWithSite*>(this);
-  else {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  static_cast<IUnknown*>(*ppv)->AddRef();
-  return S_OK;
-}
-
 HRESULT VornObject::Answers(REFIID riid) {
   IUnknown* answer = nullptr;
   HRESULT hr = QueryInterface(riid, reinterpret_cast<void**>(&answer));
   if (SUCCEEDED(hr) && answer) answer->Release();
   return hr;
 }
-
-HRESULT VornObject::QueryInterface(REFIID riid, void** ppv) {
-  return m_outer->QueryInterface(riid, ppv);
-}
-ULONG VornObject::AddRef() { return m_outer->AddRef(); }
-ULONG VornObject::Release() { return m_outer->Release(); }
 
 // IObjectSafety and IObjectWithSite.
 
@@ -148,7 +115,8 @@ HRESULT VornObject::Operation(long* plReturn,
   // object, and everything its dialogs and threads touch, stays until the operation returns.
   // A quit message that ends one of its dialogs (as cancelled) is posted again once it has.
   const dialogs::win32::QuitDeferral quit;
-  IUnknown* const holder = m_outer;
+  // Through the outer unknown, as every interface's AddRef goes.
+  IUnknown* const holder = static_cast<IVorn*>(this);
   holder->AddRef();
   HRESULT hr = RunOperation(plReturn, run);
   holder->Release();  // may destroy the object

@@ -10,6 +10,7 @@
 #include "com/scripting_safety.h"
 #include "com/vorn_object_members.h"
 #include "component/vorn.h"
+#include "platform/windows/com_object.h"
 
 namespace kolvane::com {
 
@@ -18,14 +19,13 @@ namespace kolvane::com {
 // interfaces' IUnknown methods go to the outer object and only the inner unknown answers for
 // the object itself. Apartment-threaded, so the reference count is a plain counter. While it
 // lives it holds one lock on the module.
-class VornObject final : public IVorn, public IObjectSafety, public IObjectWithSite {
+class VornObject final
+    : public platform::windows::AggregatableComObject<
+          platform::windows::ComInterface<IVorn, &IidIVorn, &IID_IDispatch>,
+          platform::windows::ComInterface<IObjectSafety, &IID_IObjectSafety>,
+          platform::windows::ComInterface<IObjectWithSite, &IID_IObjectWithSite>> {
  public:
   static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv);
-
-  // IUnknown, delegating.
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   // IDispatch, through the type library's description of IVorn.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
@@ -51,25 +51,11 @@ class VornObject final : public IVorn, public IObjectSafety, public IObjectWithS
   HRESULT STDMETHODCALLTYPE GetSite(REFIID riid, void** ppvSite) override;
 
  private:
-  // The object's own IUnknown: the one an outer object holds, and the object's identity.
-  class InnerUnknown final : public IUnknown {
-   public:
-    explicit InnerUnknown(VornObject& object) : m_object(object) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
-
-   private:
-    VornObject& m_object;
-  };
-
   explicit VornObject(IUnknown* outer);
-  ~VornObject();
+  ~VornObject() override;
   VornObject(const VornObject&) = delete;
   VornObject& operator=(const VornObject&) = delete;
 
-  // The QueryInterface answer of the object itself (through the inner unknown).
-  HRESULT AnswerInterface(REFIID riid, void** ppv);
   // Whether the object answers `riid`, the reference released again at once.
   HRESULT Answers(REFIID riid);
   // DigestWinSCard through IDispatch with an [out] argument that is no VARIANT by reference.
@@ -97,9 +83,6 @@ class VornObject final : public IVorn, public IObjectSafety, public IObjectWithS
   HRESULT Operation(long* plReturn, const std::function<kolvane::HRESULT(int32_t*)>& run);
   HRESULT RunOperation(long* plReturn, const std::function<kolvane::HRESULT(int32_t*)>& run);
 
-  InnerUnknown m_inner{*this};
-  IUnknown* m_outer;  // the outer unknown, or the inner one when not aggregated
-  ULONG m_refs = 0;
   // The object's card commands run on the process's worker; declared before the component, so
   // that what the component closes as it goes still runs there.
   card::CommandWorkerHold m_commandWorker = card::HoldCommandWorker();

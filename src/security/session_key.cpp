@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/hex.h"
 #include "base/wipe.h"
 #include "platform/last_error.h"
 #include "security/session_crypto.h"
-#include "security/session_key_store.h"
 
 namespace kolvane::security {
 namespace {
@@ -27,26 +27,27 @@ std::span<const uint8_t, kBlockSize> IvOf(const platform::MasterKeyBytes& key) {
 
 }  // namespace
 
-ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
-                           const platform::CodePage& codePage,
-                           const std::optional<platform::MasterKeyBytes>& masterKey,
-                           SessionKeyStore& store) {
-  if (!bsSessionKey) return RC_SESSION_KEY_FORMAT;
+CheckedSessionKey CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
+                                  const platform::CodePage& codePage,
+                                  const std::optional<platform::MasterKeyBytes>& masterKey) {
+  CheckedSessionKey check;
+  if (!bsSessionKey) return check;
   size_t count = bsSessionKey->size();
-  if (count % 2 != 0 || count > kMaxSessionKeyDigits) return RC_SESSION_KEY_FORMAT;
+  if (count % 2 != 0 || count > kMaxSessionKeyDigits) return check;
   uint32_t n = static_cast<uint32_t>(count / 2);
   std::string text = codePage.FromUtf16(*bsSessionKey);
   WipedArea area;
   bool hex = base::HexToBytes(text, area.bytes.data(), n);
   base::Wipe(text);
-  if (!hex) return RC_SESSION_KEY_FORMAT;
+  if (!hex) return check;
   try {
     if (!masterKey) Raise(NTE_NO_KEY);
     auto crypto = MakeSessionCrypto();
     crypto->ImportRawKey(*masterKey);
     // Bad padding and a plaintext of the wrong length must look alike to the page: were they
     // told apart, the page could decrypt any wrapped key a byte at a time (a padding oracle).
-    // So every failure of the unwrap itself gives one code and leaves the store unusable.
+    // So every failure of the unwrap itself gives one code and no key.
+    check.unwrapAttempted = true;
     bool unwrapped = true;
     try {
       crypto->Decrypt(CRYPT_MODE_CBC, area.bytes.data(), n);
@@ -54,29 +55,29 @@ ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
       unwrapped = false;
     }
     if (!unwrapped || n != kKeySize) {
-      store.Replace(0, nullptr);
       platform::SetLastError(RC_SESSION_KEY_LENGTH);
-      return RC_SESSION_KEY_LENGTH;
+      check.result = RC_SESSION_KEY_LENGTH;
+      return check;
     }
-    store.Replace(n, area.bytes.data());
-    return RC_OK;
+    std::memcpy(check.key.data(), area.bytes.data(), kKeySize);
+    check.result = RC_OK;
   } catch (const ResultException& e) {
-    return e.code;
+    check.result = e.code;
   }
+  return check;
 }
 
 ResultCode EncryptToHex(bool useMasterIv, uint32_t mode, const uint8_t* data, uint32_t length,
                         std::string& out, const std::optional<platform::MasterKeyBytes>& masterKey,
-                        const SessionKeyStore& store) {
+                        const SessionKeyBytes* key) {
   try {
-    SessionKeyBytes key;
-    if (!store.Get(key)) return RC_SESSION_KEY_LENGTH;
+    if (key == nullptr) return RC_SESSION_KEY_LENGTH;
     if (length > kMaxPlaintext || (data == nullptr && length != 0))
       Raise(platform::kErrorInvalidParameter);
     auto crypto = MakeSessionCrypto();
     const uint8_t zeroIv[kBlockSize] = {};
     if (useMasterIv && !masterKey) Raise(NTE_NO_KEY);
-    crypto->ImportRawKey(key);
+    crypto->ImportRawKey(*key);
     crypto->SetIv(useMasterIv ? IvOf(*masterKey) : std::span<const uint8_t, kBlockSize>(zeroIv));
     WipedArea area;
     uint32_t written = 0;

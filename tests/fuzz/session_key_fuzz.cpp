@@ -9,6 +9,7 @@
 #include "platform/utf.h"
 #include "security/session_crypto.h"
 #include "security/session_key.h"
+#include "security/session_key_store.h"
 
 using namespace kolvane;
 

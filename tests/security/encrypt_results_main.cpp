@@ -14,6 +14,7 @@
 #include "platform/settings.h"
 #include "security/session_crypto.h"
 #include "security/session_key.h"
+#include "session_key_store.h"
 
 namespace {
 

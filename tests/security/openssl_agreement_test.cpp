@@ -11,7 +11,7 @@
 #include "keys.h"
 #include "security/session_crypto.h"
 #include "security/session_key.h"
-#include "security/session_key_store.h"
+#include "session_key_store.h"
 
 namespace kolvane::security {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "keys.h"
 #include "security/session_crypto.h"
-#include "security/session_key_store.h"
+#include "session_key_store.h"
 
 namespace kolvane::security {
 namespace {
@@ -259,6 +259,30 @@ TEST_F(SessionKeyCheck, EncryptionRejectsBadArgumentsAndLeavesOutput) {
     EXPECT_EQ(EncryptToHex(c.useMasterIv, c.mode, c.data, c.length, out, master, m_store), c.code);
     EXPECT_EQ(out, "unchanged");
   }
+}
+
+// The component's form: the check hands its key on, and the encryption takes that key.
+TEST_F(SessionKeyCheck, TheCheckedKeyGoesStraightToTheEncryption) {
+  const CheckedSessionKey checked =
+      CheckSessionKey(Wide(test::Wrap(test::Bytes(test::kSessionHex))), *m_cp, test::Master());
+  ASSERT_EQ(checked.result, RC_OK);
+  EXPECT_TRUE(checked.unwrapAttempted);
+  StoreFirstKey();
+  std::string out;
+  const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(EncryptToHex(false, CRYPT_MODE_ECB, data, 8, out, test::Master(), &checked.key), RC_OK);
+  EXPECT_EQ(out, Probe());
+  EXPECT_EQ(EncryptToHex(false, CRYPT_MODE_ECB, data, 8, out, test::Master(), nullptr),
+            RC_SESSION_KEY_LENGTH);
+}
+
+TEST_F(SessionKeyCheck, OnlyAnUnwrapCountsAsAnAttempt) {
+  EXPECT_FALSE(CheckSessionKey(std::nullopt, *m_cp, test::Master()).unwrapAttempted);
+  EXPECT_FALSE(CheckSessionKey(Wide("0G"), *m_cp, test::Master()).unwrapAttempted);
+  const CheckedSessionKey short8 =
+      CheckSessionKey(Wide(test::Wrap(std::vector<uint8_t>(8, 1))), *m_cp, test::Master());
+  EXPECT_EQ(short8.result, RC_SESSION_KEY_LENGTH);
+  EXPECT_TRUE(short8.unwrapAttempted);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "keys.h"
 #include "security/session_key.h"
+#include "session_key_store.h"
 
 namespace kolvane::security {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/settings.h"
 #include "security/session_crypto.h"
 #include "security/session_key.h"
-#include "security/session_key_store.h"
+#include "session_key_store.h"
 
 namespace kolvane::security::test {
 

@@ -464,7 +464,7 @@ void SiteLock() {
 }
 
 // An outer object that aggregates the Vorn object and hands out its IVorn.
-class Outer final : public probe::Unknown<IUnknown> {
+class Outer final : public probe::Unknown<probe::ComInterface<IUnknown>> {
  public:
   IUnknown* inner = nullptr;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {

@@ -9,37 +9,30 @@
 #include <servprov.h>
 #include <windows.h>
 
+#include "platform/windows/com_object.h"
+
 namespace probe {
 
-// Counts references but lives on the stack of the case that made it.
-template <typename... Interfaces>
-class Unknown : public Interfaces... {
- public:
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }
-  ULONG Refs() const { return m_refs; }
+using kolvane::platform::windows::ComInterface;
 
- private:
-  ULONG m_refs = 1;
+// Counts references but lives on the stack of the case that made it, which holds the first.
+template <typename... Entries>
+class Unknown : public kolvane::platform::windows::ComObject<
+                    kolvane::platform::windows::ComCounting::Borrowed, Entries...> {
+ protected:
+  Unknown()
+      : kolvane::platform::windows::ComObject<kolvane::platform::windows::ComCounting::Borrowed,
+                                              Entries...>(1) {}
 };
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
-class FakeBrowser final : public Unknown<IWebBrowser2> {
+class FakeBrowser final
+    : public Unknown<ComInterface<IWebBrowser2, &IID_IDispatch, &IID_IWebBrowser,
+                                  &IID_IWebBrowserApp, &IID_IWebBrowser2>> {
  public:
   explicit FakeBrowser(const wchar_t* url) : m_url(url) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, IID_IWebBrowser) || IsEqualIID(riid, IID_IWebBrowserApp) ||
-        IsEqualIID(riid, IID_IWebBrowser2)) {
-      *ppv = static_cast<IWebBrowser2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
@@ -153,19 +146,10 @@ class FakeBrowser final : public Unknown<IWebBrowser2> {
 #pragma GCC diagnostic pop
 
 // A site whose service provider gives `browser` for the browser's service, or nothing.
-class FakeSite final : public Unknown<IServiceProvider> {
+class FakeSite final : public Unknown<ComInterface<IServiceProvider, &IID_IServiceProvider>> {
  public:
   explicit FakeSite(FakeBrowser* browser) : m_browser(browser) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IServiceProvider)) {
-      *ppv = static_cast<IServiceProvider*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID riid, void** ppv) override {
     *ppv = nullptr;
     if (m_browser == nullptr || !IsEqualGUID(service, IID_IWebBrowserApp)) return E_NOINTERFACE;

@@ -8,26 +8,16 @@
 #include <ole2.h>
 
 #include "dialogs/win32/wide_text.h"
+#include "platform/windows/com_object.h"
 #include "platform/windows/com_ptr.h"
+#include "platform/windows/scoped_bstr.h"
 
 namespace kolvane::dialogs::win32 {
 namespace {
 
 using platform::windows::ComPtr;
 
-// A string the control reads, freed when it goes.
-class Bstr {
- public:
-  explicit Bstr(const std::wstring& text)
-      : m_s(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-  ~Bstr() { SysFreeString(m_s); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  BSTR get() const { return m_s; }
-
- private:
-  BSTR m_s;
-};
+using platform::windows::ScopedBstr;
 
 // What the page may do: show itself, nothing else.
 constexpr LONG kDownloadControl = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
@@ -38,14 +28,19 @@ constexpr LONG kDownloadControl = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RU
 
 // The container the control lives in: its client site, in-place site and frame, its host for
 // the document's looks, and the sink of its events, in one object on the dialog's thread.
-class HtmlView::Host final : public IOleClientSite,
-                             public IOleInPlaceSite,
-                             public IOleInPlaceFrame,
-                             public IDocHostUIHandler,
-                             public IDispatch {
+class HtmlView::Host final
+    : public platform::windows::ComObject<
+          platform::windows::ComCounting::Apartment,
+          platform::windows::ComInterface<IOleClientSite, &IID_IOleClientSite>,
+          platform::windows::ComInterface<IOleInPlaceSite, &IID_IOleWindow, &IID_IOleInPlaceSite>,
+          platform::windows::ComInterface<IOleInPlaceFrame, &IID_IOleInPlaceUIWindow,
+                                          &IID_IOleInPlaceFrame>,
+          platform::windows::ComInterface<IDocHostUIHandler, &IID_IDocHostUIHandler>,
+          platform::windows::ComInterface<IDispatch, &IID_IDispatch, &DIID_DWebBrowserEvents2>> {
  public:
+  // The view holds the one reference it is made with.
   Host(HWND dialog, const RECT& area, std::wstring body)
-      : m_dialog(dialog), m_area(area), m_body(std::move(body)) {}
+      : ComObject(1), m_dialog(dialog), m_area(area), m_body(std::move(body)) {}
 
   bool Start() {
     if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
@@ -66,8 +61,8 @@ class HtmlView::Host final : public IOleClientSite,
     // and nothing in the page can be followed or selected.
     if (HWND hwnd = ViewWindow()) EnableWindow(hwnd, FALSE);
     m_browser->put_Silent(VARIANT_TRUE);
-    Bstr blank(L"About:Blank");
-    return SUCCEEDED(m_browser->Navigate(blank.get(), nullptr, nullptr, nullptr, nullptr));
+    const ScopedBstr blank = ScopedBstr::Copy(L"About:Blank");
+    return SUCCEEDED(m_browser->Navigate(blank.Get(), nullptr, nullptr, nullptr, nullptr));
   }
 
   // The blank document could not be made, after Start.
@@ -85,32 +80,6 @@ class HtmlView::Host final : public IOleClientSite,
       m_object->SetClientSite(nullptr);
       m_object.Reset();
     }
-  }
-
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleClientSite)
-      *out = static_cast<IOleClientSite*>(this);
-    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite)
-      *out = static_cast<IOleInPlaceSite*>(this);
-    else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame)
-      *out = static_cast<IOleInPlaceFrame*>(this);
-    else if (iid == IID_IDocHostUIHandler)
-      *out = static_cast<IDocHostUIHandler*>(this);
-    else if (iid == IID_IDispatch || iid == DIID_DWebBrowserEvents2)
-      *out = static_cast<IDispatch*>(this);
-    else
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
   }
 
   // IOleClientSite
@@ -295,11 +264,10 @@ class HtmlView::Host final : public IOleClientSite,
         FAILED(document->QueryInterface(IID_IHTMLDocument2, html.OutVoid())) ||
         FAILED(html->get_body(body.Out())) || !body)
       return;
-    Bstr text(m_body);
-    body->put_innerHTML(text.get());
+    const ScopedBstr text = ScopedBstr::Copy(m_body);
+    body->put_innerHTML(text.Get());
   }
 
-  ULONG m_refs = 1;
   HWND m_dialog;
   RECT m_area;
   std::wstring m_body;

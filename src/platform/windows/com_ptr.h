@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 
 namespace kolvane::platform::windows {
 
@@ -25,6 +26,12 @@ class ComPtr {
     if (m_ptr) m_ptr->Release();
     m_ptr = nullptr;
   }
+  // Takes over `ptr`'s reference.
+  void Attach(T* ptr) {
+    Reset();
+    m_ptr = ptr;
+  }
+  void Swap(ComPtr& other) { std::swap(m_ptr, other.m_ptr); }
   // Holds `ptr`, adding a reference.
   void Assign(T* ptr) {
     if (ptr) ptr->AddRef();

@@ -5,6 +5,7 @@
 
 #include "base/result_code.h"
 #include "base/wipe.h"
+#include "platform/windows/scoped_handle.h"
 #include "platform/windows/unit_exchange_key.h"
 #include "platform/windows/win32.h"
 // After <windows.h>: the lean form leaves it out.
@@ -31,21 +32,6 @@ constexpr DWORD kWrappedKeySize = 64;
 HCRYPTPROV Prov(const CryptProvider& h) { return static_cast<HCRYPTPROV>(h.Get()); }
 HCRYPTKEY Key(const CryptKey& h) { return static_cast<HCRYPTKEY>(h.Get()); }
 HCRYPTHASH Hash(const CryptHash& h) { return static_cast<HCRYPTHASH>(h.Get()); }
-
-// An open file, closed when this goes.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-  ~FileHandle() {
-    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE Get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
 
 // Raises the system's code unless the loader could be made; nothing of a failed attempt stays.
 std::shared_ptr<KeyLoader> MakeKeyLoader() {
@@ -101,8 +87,8 @@ FileSha1 Sha1OfFile(const std::string& path) {
     return r;
   }
   hash.Reset(created);
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  ScopedFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.Get() == INVALID_HANDLE_VALUE) {
     fail();
     return r;

@@ -5,6 +5,7 @@
 
 #include "base/hex.h"
 #include "platform/origin.h"
+#include "platform/windows/scoped_registry_key.h"
 #include "platform/windows/system.h"
 #include "platform/windows/win32.h"
 
@@ -15,21 +16,7 @@ constexpr char kSettingsKey[] = "SOFTWARE\\Kolvane";
 // A value larger than this is no setting of ours.
 constexpr DWORD kMaxValueSize = 64 * 1024;
 
-// The key, closed when it goes.
-class RegistryKey {
- public:
-  RegistryKey() = default;
-  ~RegistryKey() {
-    if (m_key) RegCloseKey(m_key);
-  }
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  HKEY* Out() { return &m_key; }
-  HKEY Get() const { return m_key; }
-
- private:
-  HKEY m_key = nullptr;
-};
+using windows::ScopedRegistryKey;
 
 void ReportMalformed(const char* name, const std::string& why) {
   // Only the value's name and the kind of fault: never the value.
@@ -41,7 +28,7 @@ void ReportMalformed(const char* name, const std::string& why) {
 // 32-bit module is otherwise shown SOFTWARE\WOW6432Node\Kolvane under that name, and a value
 // written by 64-bit tools or a policy would never be seen. On 32-bit Windows both are the one key.
 struct SettingsKeys {
-  RegistryKey views[2];
+  ScopedRegistryKey views[2];
   SettingsKeys() {
     const REGSAM access[] = {KEY_QUERY_VALUE | KEY_WOW64_64KEY, KEY_QUERY_VALUE | KEY_WOW64_32KEY};
     for (int i = 0; i < 2; ++i)
@@ -50,7 +37,7 @@ struct SettingsKeys {
   bool Found() const { return views[0].Get() || views[1].Get(); }
   // The first view whose key holds `name`; none when neither does.
   HKEY Holding(const char* name) const {
-    for (const RegistryKey& view : views) {
+    for (const ScopedRegistryKey& view : views) {
       if (view.Get() && RegQueryValueExA(view.Get(), name, nullptr, nullptr, nullptr, nullptr) !=
                             ERROR_FILE_NOT_FOUND)
         return view.Get();

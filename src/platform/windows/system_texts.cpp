@@ -1,5 +1,6 @@
 #include "platform/system_texts.h"
 
+#include "platform/windows/scoped_local_memory.h"
 #include "platform/windows/win32.h"
 
 namespace kolvane::platform {
@@ -9,10 +10,11 @@ namespace {
 class SystemMessageTexts final : public SystemTexts {
  public:
   std::u16string Message(uint32_t code) const override {
-    char* buffer = nullptr;
+    windows::ScopedLocalText allocated;
     DWORD n = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-        nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&buffer), 0, nullptr);
+        nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(allocated.Out()), 0, nullptr);
+    const char* buffer = allocated.Get();
     std::u16string text;
     if (n > 0 && buffer != nullptr) {
       int w = MultiByteToWideChar(CP_ACP, 0, buffer, static_cast<int>(n), nullptr, 0);
@@ -22,7 +24,6 @@ class SystemMessageTexts final : public SystemTexts {
                             reinterpret_cast<wchar_t*>(text.data()), w);
       }
     }
-    if (buffer != nullptr) LocalFree(buffer);
     return text;
   }
 };

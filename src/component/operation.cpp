@@ -1,9 +1,10 @@
-// The steps GenerateTAC and Transact share: the GenTAC text, the account data, the processing
-// code, the confirmation, and the TAC command with the encryption of its items.
+// What every operation does: the report, the session key check, the context; and the steps
+// GenerateTAC and Transact share: the GenTAC text, the account data, the processing code, the
+// confirmation, and the TAC command with the encryption of its items.
 #include <cstring>
 #include <span>
 
-#include "component/vorn.h"
+#include "component/operation.h"
 #include "platform/last_error.h"
 #include "platform/utf.h"
 #include "security/session_crypto.h"
@@ -25,29 +26,43 @@ std::string First3(const std::string& s) { return s.substr(0, 3); }
 
 }  // namespace
 
-std::optional<HRESULT> CVorn::AcceptSessionKey(const Bstr& bsSessionKey, int32_t* plReturn) {
-  ResultCode keyCheck = security::CheckSessionKey(bsSessionKey, m_env.codePage,
-                                                  m_env.settings.masterKey, m_sessionKey);
-  m_lErrCode = static_cast<int32_t>(keyCheck);
-  if (keyCheck == RC_OK) return std::nullopt;
-  platform::SetLastError(keyCheck);
-  return Report(keyCheck, plReturn);
+Operation::Operation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
+                     TransactionProperties properties, std::optional<LoginSession> login)
+    : m_env(env),
+      m_fontColor(fontColor),
+      m_errCode(errCode),
+      m_properties(std::move(properties)),
+      m_login(std::move(login)) {}
+
+std::optional<HRESULT> Operation::AcceptSessionKey(const Bstr& bsSessionKey, int32_t* plReturn) {
+  security::CheckedSessionKey check =
+      security::CheckSessionKey(bsSessionKey, m_env.codePage, m_env.settings.masterKey);
+  // The object's results are encrypted under the key of its last check that reached the
+  // unwrap: a failed one leaves the login session none.
+  if (check.unwrapAttempted && check.result != RC_OK && m_login) m_login->key.reset();
+  m_errCode = static_cast<int32_t>(check.result);
+  if (check.result == RC_OK) {
+    m_sessionKey = check.key;
+    return std::nullopt;
+  }
+  platform::SetLastError(check.result);
+  return Report(check.result, plReturn);
 }
 
-std::optional<HRESULT> CVorn::OpenContext(card::CardSession& session, int32_t* plReturn) {
+std::optional<HRESULT> Operation::OpenContext(card::CardSession& session, int32_t* plReturn) {
   // A session this object still holds is closed before anything new is opened: left open, its
   // exclusive connection would keep the card from every later connect.
-  CloseLoginSession();
-  if (!m_env.binding.Load(m_env.settings.pcscLibrary))
-    return Report(platform::GetLastError(), plReturn);
+  m_login.reset();
+  if (uint32_t error = m_env.binding.LoadReportingError(m_env.settings.pcscLibrary); error != 0)
+    return Report(error, plReturn);
   uint32_t rv = session.context.Establish(m_env.binding.Library());
   if (rv == 0) return std::nullopt;
-  m_lErrCode = static_cast<int32_t>(rv);
+  m_errCode = static_cast<int32_t>(rv);
   return static_cast<HRESULT>(rv);
 }
 
-void CVorn::ReinsertCard(cardholder::ReinsertCardDialog& prompt, card::CardSession& session,
-                         const std::string& readerName) {
+void Operation::ReinsertCard(cardholder::ReinsertCardDialog& prompt, card::CardSession& session,
+                             const std::string& readerName) {
   // The prompt's watcher waits for the card to leave and come back: this connection would hold
   // it.
   session.card.Close();
@@ -56,44 +71,30 @@ void CVorn::ReinsertCard(cardholder::ReinsertCardDialog& prompt, card::CardSessi
     Raise(RC_READER_CANCELLED);
 }
 
-bool CVorn::ProcessingCodesValid(const Bstr& a, const Bstr& b) {
+std::optional<HRESULT> Operation::CheckProcessingCodes(const Bstr& a, const Bstr& b,
+                                                       int32_t* plReturn) {
   // At least 3 UTF-16 characters each; an absent string counts as empty.
-  return a && b && a->size() >= 3 && b->size() >= 3;
+  if (a && b && a->size() >= 3 && b->size() >= 3) return std::nullopt;
+  platform::SetLastError(RC_PCODE_LENGTH);
+  return Report(RC_PCODE_LENGTH, plReturn);
 }
 
-std::string CVorn::PageText(const Bstr& text) const {
+std::string Operation::PageText(const Bstr& text) const {
   return text ? m_env.codePage.FromUtf16(*text) : std::string();
 }
 
-cardholder::CardProcedures CVorn::Procedures(const card::CardSession& session) const {
+cardholder::CardProcedures Operation::Procedures(const card::CardSession& session) const {
   return cardholder::CardProcedures(m_env.binding.Library(), session, m_env.dialogs, m_env.codePage,
                                     m_env.systemTexts);
 }
 
-CVorn::LoginSession CVorn::TakeLoginSession() {
-  LoginSession taken;
-  if (m_login) taken = std::move(*m_login);
-  m_login.reset();
-  return taken;
-}
-
-HRESULT CVorn::Report(ResultCode result, int32_t* plReturn) {
-  m_lErrCode = static_cast<int32_t>(result);
+HRESULT Operation::Report(ResultCode result, int32_t* plReturn) {
+  m_errCode = static_cast<int32_t>(result);
   if (plReturn) *plReturn = static_cast<int32_t>(result);
   return S_OK;
 }
 
-void CVorn::EmptyTransactionProperties() {
-  m_strPCode.clear();
-  m_strIssuerBank.clear();
-  m_strComment.clear();
-  m_strOutAxno.clear();
-  m_strTrancNo.clear();
-  m_strTAC.clear();
-  m_strTACMAC.clear();
-}
-
-std::string CVorn::CheckGenTacText(const Bstr& bsGenTAC) const {
+std::string Operation::CheckGenTacText(const Bstr& bsGenTAC) const {
   std::string genTac = PageText(bsGenTAC);
   if (!transaction::ContainsPlaceholder(genTac, kPCode, m_env.codePage)) Raise(RC_GENTAC_NO_PCODE);
   if (!transaction::ContainsPlaceholder(genTac, kOutAcno, m_env.codePage))
@@ -105,32 +106,35 @@ std::string CVorn::CheckGenTacText(const Bstr& bsGenTAC) const {
   return genTac;
 }
 
-void CVorn::ReadAccounts(const cardholder::CardProcedures& procedures,
-                         card::AccountList& accounts) {
-  if (procedures.ReadAccountData(accounts, m_strIssuerBank, m_strComment) != card::kSwSuccess) {
+void Operation::ReadAccounts(const cardholder::CardProcedures& procedures,
+                             card::AccountList& accounts) {
+  const cardholder::CardProcedures::AccountDataRead read =
+      procedures.ReadAccountData(accounts, m_properties.issuerBank, m_properties.comment);
+  if (read.status != card::kSwSuccess) {
     // The procedure has shown a transmission failure already; the account step shows it once
     // more as its own.
-    if (uint32_t error = platform::GetLastError(); error != 0)
-      procedures.ShowNotice(procedures.SystemErrorText(error), dialogs::MessageIcon::Error);
+    if (read.error != 0)
+      procedures.ShowNotice(procedures.SystemErrorText(read.error), dialogs::MessageIcon::Error);
     Raise(RC_ACCOUNT_READ_FAILED);
   }
 }
 
-void CVorn::ChooseProcessingCode(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsToBankNo,
-                                 std::string& genTac) {
-  const bool sameBank = First3(PageText(bsToBankNo)) == First3(m_strIssuerBank);
-  m_strPCode = PageText(sameBank ? bsPCode1 : bsPCode2);
-  if (transaction::ReplacePlaceholder(genTac, kPCode, m_strPCode, m_env.codePage) == 0)
+void Operation::ChooseProcessingCode(const Bstr& bsPCode1, const Bstr& bsPCode2,
+                                     const Bstr& bsToBankNo, std::string& genTac) {
+  const bool sameBank = First3(PageText(bsToBankNo)) == First3(m_properties.issuerBank);
+  m_properties.pCode = PageText(sameBank ? bsPCode1 : bsPCode2);
+  if (transaction::ReplacePlaceholder(genTac, kPCode, m_properties.pCode, m_env.codePage) == 0)
     Raise(RC_GENTAC_NO_PCODE);
 }
 
-std::string CVorn::ConfirmTransaction(const cardholder::CardProcedures& procedures,
-                                      const card::AccountList& accounts, const std::string& genTac,
-                                      const Bstr& bsUserConirmData) {
+std::string Operation::ConfirmTransaction(const cardholder::CardProcedures& procedures,
+                                          const card::AccountList& accounts,
+                                          const std::string& genTac,
+                                          const Bstr& bsUserConirmData) const {
   transaction::ConfirmationContent content;
-  content.m_crText = static_cast<uint32_t>(m_lFontColor);
+  content.m_crText = static_cast<uint32_t>(m_fontColor);
   if (!transaction::SetConfirmationText(content, PageText(bsUserConirmData),
-                                        First3(m_strIssuerBank), m_env.codePage))
+                                        First3(m_properties.issuerBank), m_env.codePage))
     Raise(RC_USER_DATA_FAILED);
   if (!transaction::LoadTacFields(content.m_mapTacFields, genTac, m_env.codePage))
     Raise(RC_GENTAC_FORMAT);
@@ -143,11 +147,12 @@ std::string CVorn::ConfirmTransaction(const cardholder::CardProcedures& procedur
   return accounts[*chosen];
 }
 
-void CVorn::GenerateTacWithCard(const cardholder::CardProcedures& procedures, std::string& genTac,
-                                const std::string& account, const Bstr& bsPCode1,
-                                const Bstr& bsPCode2) {
-  m_strOutAxno = account;
-  if (transaction::ReplacePlaceholder(genTac, kOutAcno, m_strOutAxno, m_env.codePage) == 0)
+void Operation::GenerateTacWithCard(const cardholder::CardProcedures& procedures,
+                                    std::string& genTac, const std::string& account,
+                                    const Bstr& bsPCode1, const Bstr& bsPCode2,
+                                    const security::SessionKeyBytes* sessionKey) {
+  m_properties.outAxno = account;
+  if (transaction::ReplacePlaceholder(genTac, kOutAcno, m_properties.outAxno, m_env.codePage) == 0)
     Raise(RC_GENTAC_NO_OUTACNO);
   base::SecretBytes<kTacInputArea> input;
   uint32_t length = input.size();
@@ -173,16 +178,16 @@ void CVorn::GenerateTacWithCard(const cardholder::CardProcedures& procedures, st
   std::string trancNo, tac, tacMac;
   auto encrypt = [&](bool withIv, uint32_t mode, std::span<const uint8_t> item, std::string& out) {
     ResultCode rc = security::EncryptToHex(
-        withIv, mode, item.data(), static_cast<uint32_t>(item.size()), out, key, m_sessionKey);
-    m_lErrCode = static_cast<int32_t>(rc);
+        withIv, mode, item.data(), static_cast<uint32_t>(item.size()), out, key, sessionKey);
+    m_errCode = static_cast<int32_t>(rc);
     if (rc != RC_OK) Raise(rc);
   };
   encrypt(true, security::CRYPT_MODE_CBC, items.serialNumber, trancNo);
   encrypt(true, security::CRYPT_MODE_CBC, items.tac, tac);
   encrypt(false, security::CRYPT_MODE_ECB, items.tac, tacMac);
-  m_strTrancNo = std::move(trancNo);
-  m_strTAC = std::move(tac);
-  m_strTACMAC = std::move(tacMac);
+  m_properties.trancNo = std::move(trancNo);
+  m_properties.tac = std::move(tac);
+  m_properties.tacMac = std::move(tacMac);
 }
 
 }  // namespace kolvane

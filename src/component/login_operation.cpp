@@ -1,25 +1,27 @@
+#include <utility>
+
+#include "component/operation.h"
 #include "component/operation_sequence.h"
-#include "component/vorn.h"
-#include "platform/last_error.h"
-#include "security/session_key.h"
 
 namespace kolvane {
 
-HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
-  cardholder::ReinsertCardDialog prompt(m_env.dialogs);
+LoginOperation::LoginOperation(const ComponentEnvironment& env, const int32_t& fontColor,
+                               int32_t errCode, std::optional<LoginSession> login)
+    : Operation(env, fontColor, errCode, {}, std::move(login)), m_prompt(env.dialogs) {}
 
-  EmptyTransactionProperties();
+HRESULT LoginOperation::Run(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
   // A session still open no longer identifies a card; its handles stay until the new context.
   if (m_login) m_login->record.clear();
-  base::Wipe(m_strLoginSessionKey);
 
   if (auto early = AcceptSessionKey(bsSessionKey, plReturn)) return *early;
-  m_strLoginSessionKey = PageText(bsSessionKey);
+  m_keyText = PageText(bsSessionKey);
   card::CardSession opened;
   if (auto early = OpenContext(opened, plReturn)) return *early;
-  // Whatever happens from here on, the session stays on the object for Transact.
+  // Whatever happens from here on, the session stays on the object for Transact, with the key
+  // this Login checked.
   LoginSession& login = m_login.emplace();
   login.session = std::move(opened);
+  login.key = std::exchange(m_sessionKey, std::nullopt);
 
   ResultCode result = RunCardSequence([&] {
     auto procedures = Procedures(login.session);
@@ -29,8 +31,8 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
     uint32_t rv =
         login.session.Connect(readerName, bCheckCard ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE);
     if (rv != 0 || bCheckCard) {
-      if (rv != 0) prompt.SetPrompt(cardholder::kInsertPrompt);
-      ReinsertCard(prompt, login.session, readerName);
+      if (rv != 0) m_prompt.SetPrompt(cardholder::kInsertPrompt);
+      ReinsertCard(m_prompt, login.session, readerName);
     }
     if (!procedures.Commands().SelectApplication().Succeeded()) Raise(RC_SELECT_MF_FAILED);
     if (ResultCode rc = procedures.RunPinVerification(); rc != RC_OK) Raise(rc);

@@ -1,0 +1,14 @@
+#pragma once
+#include "platform/windows/scoped_handle.h"
+
+namespace kolvane::platform::windows {
+
+namespace scoped_detail {
+inline void FreeLocal(char* memory) { ::LocalFree(memory); }
+inline char* NoMemory() { return nullptr; }
+}  // namespace scoped_detail
+
+// Text the system allocated with LocalAlloc (FormatMessage's buffer), freed when it goes.
+using ScopedLocalText = ScopedWin32<char*, &scoped_detail::FreeLocal, &scoped_detail::NoMemory>;
+
+}  // namespace kolvane::platform::windows
