@@ -4,7 +4,7 @@
 
 #include "security/keys.h"
 #include "security/session_key.h"
-#include "session_key_store.h"
+#include "security/session_key_store.h"
 
 namespace kolvane::security {
 namespace {
