@@ -24,8 +24,8 @@ HRESULT VornObject::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
 
 VornObject::VornObject(IUnknown* outer)
     : m_outer(outer ? outer : &m_inner),
-      m_vorn(m_env.Component()),
-      m_safety(m_env.Settings().allowedOrigins) {
+      m_vorn(m_env.Component(), m_env.Settings().MainBank()),
+      m_safety(m_env.Settings().MainBank().allowedOrigins) {
   ComModule::Instance().Lock();
 }
 

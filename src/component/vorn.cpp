@@ -6,7 +6,8 @@
 
 namespace kolvane {
 
-CVorn::CVorn(const ComponentEnvironment& env) : m_env(env) {}
+CVorn::CVorn(const ComponentEnvironment& env, const platform::Bank& bank)
+    : m_env(env), m_bank(bank) {}
 
 // The login session, if any, closes with its member.
 CVorn::~CVorn() { base::Wipe(m_strLoginSessionKey); }

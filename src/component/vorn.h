@@ -46,7 +46,8 @@ struct ComponentEnvironment {
 // The automation object a bank's page creates and scripts (the members of IVorn).
 class CVorn {
  public:
-  explicit CVorn(const ComponentEnvironment& env);
+  // `bank`: the bank whose page made the object; its master key is the object's for good.
+  CVorn(const ComponentEnvironment& env, const platform::Bank& bank);
   ~CVorn();
   CVorn(const CVorn&) = delete;
   CVorn& operator=(const CVorn&) = delete;
@@ -104,6 +105,7 @@ class CVorn {
                            const std::string& account, const Bstr& bsPCode1, const Bstr& bsPCode2);
 
   const ComponentEnvironment m_env;
+  const platform::Bank& m_bank;
 
   int32_t m_lFontColor = 0x000066FF;
   int32_t m_lErrCode = 0;

@@ -2,7 +2,7 @@
 
 #include "host/member_calls.h"
 #include "host/request_json.h"
-#include "platform/origin.h"
+#include "platform/settings.h"
 
 namespace kolvane::host {
 
@@ -71,7 +71,11 @@ json HostSession::Serve(const json& request, const json& id) {
     auto origin = request.find("origin");
     if (origin == request.end() || !origin->is_string())
       return ErrorReply(id, "bad-arguments", "create needs an \"origin\" string");
-    if (!platform::OriginAllowed(origin->get<std::string>(), m_env.settings.allowedOrigins))
+    // The bank that lists the page: its master key is the one the object's session keys are
+    // wrapped under.
+    const platform::Bank* bank =
+        platform::BankForOrigin(m_env.settings, origin->get<std::string>());
+    if (!bank)
       return ErrorReply(
           id, "origin-not-allowed",
           "the origin '" + origin->get<std::string>() + "' may not create the object");
@@ -80,7 +84,7 @@ json HostSession::Serve(const json& request, const json& id) {
                         "a connection holds at most " + std::to_string(kMaxObjects) +
                             " objects; release one first");
     const int64_t handle = m_nextObject++;
-    m_objects.emplace(handle, std::make_unique<CVorn>(m_env));
+    m_objects.emplace(handle, std::make_unique<CVorn>(m_env, *bank));
     return json{{"id", id}, {"object", handle}};
   }
 

@@ -68,6 +68,7 @@ bool LoadSettings(Settings& out, std::string& error) {
   out.file = SettingsPath();
   out.pcscLibrary = DefaultPcscLibrary();
   out.codePage = windows::ThreadAnsiCodePage();
+  out.MainBank().source = out.file;
 
   RegistryKey key;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_QUERY_VALUE, key.Out()) !=
@@ -79,7 +80,7 @@ bool LoadSettings(Settings& out, std::string& error) {
   if (ReadString(key.Get(), "MasterKey", text)) {
     MasterKeyBytes bytes;
     if (text.size() == 2 * bytes.size() && base::HexToBytes(text, bytes.data(), bytes.size()))
-      out.masterKey = bytes;
+      out.MainBank().masterKey = bytes;
     else
       ReportMalformed("MasterKey", "not 32 hexadecimal digits");
   }
@@ -98,7 +99,7 @@ bool LoadSettings(Settings& out, std::string& error) {
         ReportMalformed("AllowedOrigins", "word " + std::to_string(word) +
                                               " is not an origin (scheme://host[:port])");
     }
-    if (good) out.allowedOrigins = std::move(origins);
+    if (good) out.MainBank().allowedOrigins = std::move(origins);
   }
   return true;
 }
