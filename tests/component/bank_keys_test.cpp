@@ -55,10 +55,9 @@ void WriteSecret(const fs::path& file, const std::string& text) {
 std::vector<uint8_t> Decrypt(const TestBank& bank, const std::string& hex, bool cbc) {
   std::vector<uint8_t> cipher(hex.size() / 2), plain;
   EXPECT_TRUE(base::HexToBytes(hex, cipher.data(), cipher.size()));
-  EXPECT_EQ(security::DecryptResult(bank.sessionKey,
-                                    cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
-                                    bank.key, cipher.data(),
-                                    static_cast<uint32_t>(cipher.size()), plain),
+  EXPECT_EQ(security::DecryptResult(
+                bank.sessionKey, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
+                bank.key, cipher.data(), static_cast<uint32_t>(cipher.size()), plain),
             0u);
   return plain;
 }
@@ -84,15 +83,16 @@ TEST_F(BankKeys, EachBanksPageGetsResultsUnderItsOwnKeyAndAnUnlistedPageIsRefuse
   // The system's folder holds the main file (the one reader) and alpha's file; the user's
   // folder holds beta's.
   const fs::path etc = folder / "etc", user = folder / "user";
-  WriteSecret(etc / "kolvane.conf", std::string("pcsc_library = ") + KOLVANE_ONE_READER_PCSC + "\n");
+  WriteSecret(etc / "kolvane.conf",
+              std::string("pcsc_library = ") + KOLVANE_ONE_READER_PCSC + "\n");
   WriteSecret(etc / "banks.d/alpha.conf",
               "master_key = " + alpha.keyHex + "\nallowed_origins = " + alpha.origin + "\n");
   WriteSecret(user / "kolvane/banks.d/beta.conf",
               "master_key = " + beta.keyHex + "\nallowed_origins = " + beta.origin + "\n");
   const json pin = {{"dialog", "pin"}, {"digits", "123456"}};
   // Each bank's GenerateTAC: the PIN, the confirmation, the PIN again.
-  const json steps = json::array({pin, {{"dialog", "confirm"}}, pin, pin, {{"dialog", "confirm"}},
-                                  pin});
+  const json steps =
+      json::array({pin, {{"dialog", "confirm"}}, pin, pin, {{"dialog", "confirm"}}, pin});
   std::ofstream(folder / "script.json") << json{{"steps", steps}}.dump();
 
   HostProcess::Launch launch;
@@ -111,8 +111,9 @@ TEST_F(BankKeys, EachBanksPageGetsResultsUnderItsOwnKeyAndAnUnlistedPageIsRefuse
     return host.Call({{"id", ++id},
                       {"object", object},
                       {"call", "GenerateTAC"},
-                      {"args", {"0001", "0002", "1:PCode;2:OutAcno;3:100000;",
-                                "Amount:TAC3:N;Bank:OutBankID:S;", "822", wrapped, true}}},
+                      {"args",
+                       {"0001", "0002", "1:PCode;2:OutAcno;3:100000;",
+                        "Amount:TAC3:N;Bank:OutBankID:S;", "822", wrapped, true}}},
                      120000);
   };
 

@@ -36,17 +36,31 @@ TEST(BankSettings, TheBankThatListsThePageIsTheOneChosen) {
     std::string origin;       // the page
     const char* chosen;       // the bank's name, or null for none
   } cases[] = {
-      {.name = "listed by A", .alpha = "https://a.example", .beta = "https://b.example",
-       .origin = "https://a.example", .chosen = "alpha"},
+      {.name = "listed by A",
+       .alpha = "https://a.example",
+       .beta = "https://b.example",
+       .origin = "https://a.example",
+       .chosen = "alpha"},
       {.name = "listed by B, in another case and with its default port",
-       .alpha = "https://a.example", .beta = "https://b.example https://www.b.example",
-       .origin = "HTTPS://WWW.B.EXAMPLE:443", .chosen = "beta"},
-      {.name = "listed by none", .alpha = "https://a.example", .beta = "https://b.example",
-       .origin = "https://c.example", .chosen = nullptr},
-      {.name = "another port is another page", .alpha = "https://a.example",
-       .beta = "https://b.example", .origin = "https://a.example:8443", .chosen = nullptr},
-      {.name = "the main file's own", .alpha = "https://a.example", .beta = "https://b.example",
-       .origin = "https://main.example", .chosen = ""},
+       .alpha = "https://a.example",
+       .beta = "https://b.example https://www.b.example",
+       .origin = "HTTPS://WWW.B.EXAMPLE:443",
+       .chosen = "beta"},
+      {.name = "listed by none",
+       .alpha = "https://a.example",
+       .beta = "https://b.example",
+       .origin = "https://c.example",
+       .chosen = nullptr},
+      {.name = "another port is another page",
+       .alpha = "https://a.example",
+       .beta = "https://b.example",
+       .origin = "https://a.example:8443",
+       .chosen = nullptr},
+      {.name = "the main file's own",
+       .alpha = "https://a.example",
+       .beta = "https://b.example",
+       .origin = "https://main.example",
+       .chosen = ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,12 +95,16 @@ TEST(BankSettings, AnOriginListedByTwoBanksIsASettingsErrorNamingBoth) {
     std::string mainOrigins, alpha, beta;
     std::string said;
   } cases[] = {
-      {.name = "two banks' files", .mainOrigins = "", .alpha = "https://x.example https://a.example",
+      {.name = "two banks' files",
+       .mainOrigins = "",
+       .alpha = "https://x.example https://a.example",
        .beta = "https://A.example:443",
        .said = "the origin https://a.example is listed by both bank alpha (ROOT/etc/banks.d/"
                "alpha.conf) and bank beta (ROOT/user/banks.d/beta.conf)"},
-      {.name = "the main file and a bank's", .mainOrigins = "https://b.example",
-       .alpha = "https://a.example", .beta = "https://b.example",
+      {.name = "the main file and a bank's",
+       .mainOrigins = "https://b.example",
+       .alpha = "https://a.example",
+       .beta = "https://b.example",
        .said = "the origin https://b.example is listed by both ROOT/etc/kolvane.conf and bank "
                "beta (ROOT/user/banks.d/beta.conf)"},
   };
@@ -113,35 +131,60 @@ TEST(BankSettings, AnOriginListedByTwoBanksIsASettingsErrorNamingBoth) {
 TEST(BankSettings, BanksFilesThatCannotBeUsedAreRefusedNamingThem) {
   struct Case {
     const char* name;
-    std::string file;     // relative to the root
+    std::string file;  // relative to the root
     std::string content;
-    mode_t mode;          // of the file, or of its folder when `folderMode`
+    mode_t mode;  // of the file, or of its folder when `folderMode`
     bool folderMode;
-    std::string said;     // after the root; empty: the file is ignored and the settings good
+    std::string said;  // after the root; empty: the file is ignored and the settings good
   } cases[] = {
-      {.name = "a bank's file writable by its group", .file = "etc/banks.d/beta.conf",
-       .content = BankFile(kKeyB, "https://b.example"), .mode = 0620, .folderMode = false,
+      {.name = "a bank's file writable by its group",
+       .file = "etc/banks.d/beta.conf",
+       .content = BankFile(kKeyB, "https://b.example"),
+       .mode = 0620,
+       .folderMode = false,
        .said = "/etc/banks.d/beta.conf: refused: the file is writable by others than its owner"},
       {.name = "a bank's file readable by all is still the owner's to write",
-       .file = "etc/banks.d/beta.conf", .content = BankFile(kKeyB, "https://b.example"),
-       .mode = 0644, .folderMode = false, .said = ""},
-      {.name = "a banks.d folder anyone may write to", .file = "user/banks.d/beta.conf",
-       .content = BankFile(kKeyB, "https://b.example"), .mode = 0777, .folderMode = true,
+       .file = "etc/banks.d/beta.conf",
+       .content = BankFile(kKeyB, "https://b.example"),
+       .mode = 0644,
+       .folderMode = false,
+       .said = ""},
+      {.name = "a banks.d folder anyone may write to",
+       .file = "user/banks.d/beta.conf",
+       .content = BankFile(kKeyB, "https://b.example"),
+       .mode = 0777,
+       .folderMode = true,
        .said = "/user/banks.d is writable by others and not sticky"},
-      {.name = "a key that belongs in the main file", .file = "etc/banks.d/beta.conf",
-       .content = "code_page = 950\n", .mode = 0600, .folderMode = false,
+      {.name = "a key that belongs in the main file",
+       .file = "etc/banks.d/beta.conf",
+       .content = "code_page = 950\n",
+       .mode = 0600,
+       .folderMode = false,
        .said = "/etc/banks.d/beta.conf:1: a bank's file holds master_key and allowed_origins only"},
-      {.name = "a malformed key", .file = "etc/banks.d/beta.conf",
-       .content = "master_key = 0011\n", .mode = 0600, .folderMode = false,
+      {.name = "a malformed key",
+       .file = "etc/banks.d/beta.conf",
+       .content = "master_key = 0011\n",
+       .mode = 0600,
+       .folderMode = false,
        .said = "/etc/banks.d/beta.conf:1: master_key must be 32 hexadecimal digits"},
-      {.name = "a name no package has", .file = "etc/banks.d/Beta Bank.conf",
-       .content = BankFile(kKeyB, "https://b.example"), .mode = 0600, .folderMode = false,
+      {.name = "a name no package has",
+       .file = "etc/banks.d/Beta Bank.conf",
+       .content = BankFile(kKeyB, "https://b.example"),
+       .mode = 0600,
+       .folderMode = false,
        .said = "/etc/banks.d/Beta Bank.conf: a bank's name is at most 64 of a-z 0-9 - . + _"},
       {.name = "what the package manager leaves beside a bank's file",
-       .file = "etc/banks.d/beta.conf.dpkg-old", .content = "not = read\n", .mode = 0666,
-       .folderMode = false, .said = ""},
-      {.name = "a hidden file", .file = "etc/banks.d/.beta.conf", .content = "not = read\n",
-       .mode = 0666, .folderMode = false, .said = ""},
+       .file = "etc/banks.d/beta.conf.dpkg-old",
+       .content = "not = read\n",
+       .mode = 0666,
+       .folderMode = false,
+       .said = ""},
+      {.name = "a hidden file",
+       .file = "etc/banks.d/.beta.conf",
+       .content = "not = read\n",
+       .mode = 0666,
+       .folderMode = false,
+       .said = ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,8 +215,8 @@ TEST(BankSettings, KolvaneConfigNamesTheOneFileReadAndNothingElse) {
   {
     ScopedEnv config("KOLVANE_CONFIG", nullptr);
     const SettingsPlaces places = SettingsLocations();
-    EXPECT_EQ(places.bankFolders, (std::vector<std::string>{
-                                      "/etc/kolvane/banks.d", root.Path() + "/xdg/kolvane/banks.d"}));
+    EXPECT_EQ(places.bankFolders, (std::vector<std::string>{"/etc/kolvane/banks.d",
+                                                            root.Path() + "/xdg/kolvane/banks.d"}));
   }
   const std::string file = root.Write("one.conf", BankFile(kKeyA, "https://a.example"));
   ScopedEnv config("KOLVANE_CONFIG", file.c_str());
