@@ -6,15 +6,9 @@
 set -euo pipefail
 build=$1
 source=$2
-if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
-  echo "SKIPPED: dpkg runs in a mount namespace of its own, which needs root"
-  exit 77
-fi
-scratch=$(mktemp -d /tmp/kolvane-banks-package-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log"; exit 1; }
-kolvane_deb=$(ls "$scratch"/out/kolvane_*.deb)
+source "$(dirname "$0")/dpkg_namespace.sh"
+package_scratch "$build"
+kolvane_deb=$deb
 
 # Each bank's profile and key file, as a bank would keep them.
 for bank in alpha:A0A1A2A3A4A5A6A7A8A9AAABACADAEAF beta:B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF; do
@@ -33,12 +27,7 @@ done
 export kolvane_deb scratch
 unshare -m --propagation private bash -euo pipefail -c '
   fail() { echo "FAIL: $*"; echo "--- last doctor:"; cat "$scratch/doctor.out" 2>/dev/null; exit 1; }
-  mkdir -p "$scratch/layers"
-  mount -t tmpfs tmpfs "$scratch/layers"
-  for dir in etc usr var; do
-    mkdir -p "$scratch/layers/$dir/upper" "$scratch/layers/$dir/work"
-    mount -t overlay overlay -o "lowerdir=/$dir,upperdir=$scratch/layers/$dir/upper,workdir=$scratch/layers/$dir/work" "/$dir"
-  done
+  overlay_system
   rm -rf /etc/kolvane
   export HOME=$scratch/home
   unset XDG_CONFIG_HOME KOLVANE_CONFIG
