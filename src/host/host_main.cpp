@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "card/bounded_call.h"
 #include "card/winscard_binding.h"
 #include "host/dialog_runner_choice.h"
 #include "host/exit_after_dialogs.h"
@@ -14,7 +15,7 @@
 #include "host/request_queue.h"
 #include "platform/code_page.h"
 #include "platform/core_dumps.h"
-#include "platform/libcrypto.h"
+#include "platform/nettle.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
 
@@ -83,13 +84,17 @@ int main(int argc, char** argv) {
         [&](const host::RequestQueue::Item& refused) {
           return out.Write(host::HostSession::Refusal(refused));
         });
+    // The card commands and closes of every operation run on this one worker, started with the
+    // first operation and kept for the host's life.
+    card::CommandWorkerHold commandWorker = card::HoldCommandWorker();
     session.OnOperation([&](const std::string& member) {
       queue.StartReading();
+      if (commandWorker) card::StartCommandWorker(*commandWorker);
       // Every operation shows a dialog: the toolkit starts while its first card steps run.
       // What those steps load comes first (GenerateTAC and Login bind the PC/SC library before
       // any card access, Transact uses Login's), so that loading the toolkit, which holds the
       // dynamic loader meanwhile, does not hold them up.
-      platform::AwaitLibcrypto();
+      platform::AwaitNettle();
       // A library that fails here fails again, and is reported, when the operation binds it.
       if (member != "Transact") static_cast<void>(env.binding.Load(settings.pcscLibrary));
       dialogs->Prepare();
@@ -98,17 +103,17 @@ int main(int argc, char** argv) {
       host::RequestQueue::Item item = queue.Next();
       if (item.status == host::FrameStatus::End) break;
       if (!out.Write(session.Handle(item.frame))) break;
-      // Once the page pauses, the cryptography the operations need loads on a thread of its
-      // own, off the path of the requests.
+      // Once the page pauses, the cipher the operations need loads on a thread of its own, off
+      // the path of the requests.
       if (!prepared && queue.QuietFor(std::chrono::milliseconds(1))) {
-        platform::PrepareLibcrypto();
+        platform::PrepareNettle();
         prepared = true;
       }
     }
     if (out.Gone()) status = 1;
     session.ReleaseAll();
     // Leaving does not wait for a cryptography nobody will use.
-    platform::AbandonLibcryptoPreparation();
+    platform::AbandonNettlePreparation();
     deadline.Finished();
     if (status != 0) {
       // The browser is gone but input may stay open: leave without waiting for the reader.
