@@ -26,7 +26,7 @@ HRESULT VornObject::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
 VornObject::VornObject(IUnknown* outer)
     : m_outer(outer ? outer : &m_inner),
       m_vorn(m_env.Component(), m_env.Settings().MainBank()),
-      m_safety(m_env.Settings().MainBank().allowedOrigins) {
+      m_safety(m_env.Settings()) {
   ComModule::Instance().Lock();
 }
 
@@ -89,6 +89,7 @@ HRESULT VornObject::SetInterfaceSafetyOptions(REFIID riid, DWORD dwOptionSetMask
 HRESULT VornObject::SetSite(IUnknown* pUnkSite) {
   m_site.Assign(pUnkSite);
   m_safety.Sited(pUnkSite);
+  m_vorn.SetBank(m_safety.PageBank());
   return S_OK;
 }
 

@@ -7,7 +7,7 @@
 namespace kolvane {
 
 CVorn::CVorn(const ComponentEnvironment& env, const platform::Bank& bank)
-    : m_env(env), m_bank(bank) {}
+    : m_env(env), m_bank(&bank) {}
 
 // The login session, if any, closes with its member.
 CVorn::~CVorn() { base::Wipe(m_strLoginSessionKey); }

@@ -47,7 +47,7 @@ struct ComponentEnvironment {
 // The automation object a bank's page creates and scripts (the members of IVorn).
 class CVorn {
  public:
-  // `bank`: the bank whose page made the object; its master key is the object's for good.
+  // `bank`: the bank whose page made the object; its master key is the object's.
   CVorn(const ComponentEnvironment& env, const platform::Bank& bank);
   ~CVorn();
   CVorn(const CVorn&) = delete;
@@ -59,6 +59,10 @@ class CVorn {
   // Closes the connection and context that a Login left open, if any: the host calls it when the
   // page releases the object or goes away; a new context of the object closes it first.
   void CloseLoginSession() { m_login.reset(); }
+
+  // The bank whose page holds the object, for an object that learns its page only after it was
+  // made (a COM object, from its site).
+  void SetBank(const platform::Bank& bank) { m_bank = &bank; }
 
  private:
   // What a Login leaves open on the object for the Transact after it. Its handles close when
@@ -106,7 +110,7 @@ class CVorn {
                            const std::string& account, const Bstr& bsPCode1, const Bstr& bsPCode2);
 
   const ComponentEnvironment m_env;
-  const platform::Bank& m_bank;
+  const platform::Bank* m_bank;
 
   int32_t m_lFontColor = 0x000066FF;
   int32_t m_lErrCode = 0;

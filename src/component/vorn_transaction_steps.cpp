@@ -27,7 +27,7 @@ std::string First3(const std::string& s) { return s.substr(0, 3); }
 
 std::optional<HRESULT> CVorn::AcceptSessionKey(const Bstr& bsSessionKey, int32_t* plReturn) {
   ResultCode keyCheck =
-      security::CheckSessionKey(bsSessionKey, m_env.codePage, m_bank.masterKey, m_sessionKey);
+      security::CheckSessionKey(bsSessionKey, m_env.codePage, m_bank->masterKey, m_sessionKey);
   m_lErrCode = static_cast<int32_t>(keyCheck);
   if (keyCheck == RC_OK) return std::nullopt;
   platform::SetLastError(keyCheck);
@@ -168,7 +168,7 @@ void CVorn::GenerateTacWithCard(const cardholder::CardProcedures& procedures, st
   // item lengths run past its data) is no TAC, and no part of it is passed on.
   card::TacResponse items = card::ReadTacResponse(response.Data());
   if (!items.wellFormed || !items.hasSerialNumber || !items.hasTac) Raise(RC_TAC_FAILED);
-  const auto& key = m_bank.masterKey;
+  const auto& key = m_bank->masterKey;
   // The three results are set together, so that a failed encryption leaves all of them empty.
   std::string trancNo, tac, tacMac;
   auto encrypt = [&](bool withIv, uint32_t mode, std::span<const uint8_t> item, std::string& out) {
