@@ -14,8 +14,8 @@
 #include "host/reply_writer.h"
 #include "host/request_queue.h"
 #include "platform/code_page.h"
-#include "platform/core_dumps.h"
-#include "platform/nettle.h"
+#include "platform/posix/core_dumps.h"
+#include "platform/posix/nettle.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
 

@@ -2,6 +2,7 @@
 
 #include "host/member_calls.h"
 #include "host/request_json.h"
+#include "platform/origin.h"
 #include "platform/settings.h"
 
 namespace kolvane::host {
@@ -19,6 +20,17 @@ json IdOf(const json& request) {
   if (!request.is_object()) return nullptr;
   auto it = request.find("id");
   return it != request.end() && it->is_number_integer() ? *it : json(nullptr);
+}
+
+json SettingsInvalidReply(const json& id) {
+  return ErrorReply(id, "settings-invalid",
+                    "the host's settings cannot be used; its standard error says why");
+}
+
+// The request's `field`, when it is a string.
+const std::string* StringField(const json& request, const char* field) {
+  auto it = request.find(field);
+  return it != request.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
 }
 
 }  // namespace
@@ -51,10 +63,32 @@ json HostSession::Handle(const std::string& frame) {
   if (!request.is_object()) return ErrorReply(nullptr, "bad-request", "a request is a JSON object");
   json id = IdOf(request);
   if (id.is_null()) return ErrorReply(nullptr, "bad-request", "\"id\" must be an integer");
-  if (m_settingsInvalid)
-    return ErrorReply(id, "settings-invalid",
-                      "the host's settings cannot be used; its standard error says why");
   return Serve(request, id);
+}
+
+// The calling frame and the page on top of it must both be of one bank's origins: an allowed
+// page framed by any other site, another bank's too, would have its dialogs come up over that
+// site. The object then takes that bank's master key for its session keys.
+json HostSession::Create(const json& request, const json& id) {
+  const std::string* origin = StringField(request, "origin");
+  const std::string* topOrigin = StringField(request, "top_origin");
+  if (!origin || !topOrigin)
+    return ErrorReply(id, "bad-arguments", "create needs \"origin\" and \"top_origin\" strings");
+  const platform::Bank* bank = platform::BankForOrigin(m_env.settings, *origin);
+  if (!bank)
+    return ErrorReply(id, "origin-not-allowed",
+                      "the origin '" + *origin + "' may not create the object");
+  if (!platform::OriginAllowed(*topOrigin, bank->allowedOrigins))
+    return ErrorReply(id, "origin-not-allowed",
+                      "the object may not be created in a page of another origin");
+  if (m_settingsInvalid) return SettingsInvalidReply(id);
+  if (m_objects.size() >= kMaxObjects)
+    return ErrorReply(id, "too-many-objects",
+                      "a connection holds at most " + std::to_string(kMaxObjects) +
+                          " objects; release one first");
+  const int64_t handle = m_nextObject++;
+  m_objects.emplace(handle, std::make_unique<CVorn>(m_env, *bank));
+  return json{{"id", id}, {"object", handle}};
 }
 
 json HostSession::Serve(const json& request, const json& id) {
@@ -63,30 +97,14 @@ json HostSession::Serve(const json& request, const json& id) {
     return ErrorReply(id, "bad-request", "\"call\" must be a string");
   const std::string name = call->get<std::string>();
   auto objectField = request.find("object");
+  // Only a page whose origins the settings list may learn that they cannot be used; every other
+  // page is refused as if they could.
+  if (name == "create" && objectField == request.end()) return Create(request, id);
+  if (m_settingsInvalid) return SettingsInvalidReply(id);
   if (name == "version" && objectField == request.end())
     return json{{"id", id}, {"version", KOLVANE_VERSION}};
-
-  if (objectField == request.end()) {
-    if (name != "create") return ErrorReply(id, "unknown-call", "unknown call '" + name + "'");
-    auto origin = request.find("origin");
-    if (origin == request.end() || !origin->is_string())
-      return ErrorReply(id, "bad-arguments", "create needs an \"origin\" string");
-    // The bank that lists the page: its master key is the one the object's session keys are
-    // wrapped under.
-    const platform::Bank* bank =
-        platform::BankForOrigin(m_env.settings, origin->get<std::string>());
-    if (!bank)
-      return ErrorReply(
-          id, "origin-not-allowed",
-          "the origin '" + origin->get<std::string>() + "' may not create the object");
-    if (m_objects.size() >= kMaxObjects)
-      return ErrorReply(id, "too-many-objects",
-                        "a connection holds at most " + std::to_string(kMaxObjects) +
-                            " objects; release one first");
-    const int64_t handle = m_nextObject++;
-    m_objects.emplace(handle, std::make_unique<CVorn>(m_env, *bank));
-    return json{{"id", id}, {"object", handle}};
-  }
+  if (objectField == request.end())
+    return ErrorReply(id, "unknown-call", "unknown call '" + name + "'");
 
   if (!objectField->is_number_integer())
     return ErrorReply(id, "bad-request", "\"object\" must be an integer");

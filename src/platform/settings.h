@@ -53,7 +53,10 @@ std::string DefaultPcscLibrary();
 // allowed_origins only). False with a message naming the file (and line) when a file, a bank
 // folder, or the PC/SC library it names, cannot be trusted (see OpenTrustedFile), when it is
 // unreadable, when it holds an unknown key or a malformed value, or when two banks list one
-// origin. A message names the line and the kind of fault, never the line's text.
+// origin. A message names the line and the kind of fault, never the line's text (the first
+// fault, when there are more). Settings that cannot be used leave in `out.banks` the origins of
+// the allowed_origins lines that could be read, and no master key; every other key keeps its
+// default.
 bool LoadSettings(Settings& out, std::string& error);
 bool LoadSettingsFrom(const SettingsPlaces& places, Settings& out, std::string& error);
 bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error);

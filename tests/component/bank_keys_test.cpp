@@ -9,10 +9,11 @@
 #include <fstream>
 #include <random>
 
+#include "bank/bank_side.h"
 #include "base/hex.h"
 #include "base/result_code.h"
 #include "host_process.h"
-#include "security/bank_side.h"
+#include "security/session_crypto.h"
 #include "support/pcsc_test_bed.h"
 
 #ifndef KOLVANE_ONE_READER_PCSC
@@ -37,13 +38,13 @@ struct TestBank {
 };
 
 TestBank MakeBank(const std::string& origin, const std::string& keyHex) {
-  TestBank bank{.origin = origin, .keyHex = keyHex, .key = {}, .sessionKey = {}, .wrapped = {}};
-  base::HexToBytes(keyHex, bank.key.data(), bank.key.size());
+  TestBank made{.origin = origin, .keyHex = keyHex, .key = {}, .sessionKey = {}, .wrapped = {}};
+  base::HexToBytes(keyHex, made.key.data(), made.key.size());
   std::random_device rd;
-  for (size_t i = 0; i < bank.sessionKey.size(); ++i)
-    bank.sessionKey[i] = static_cast<uint8_t>(rd());
-  EXPECT_EQ(security::WrapSessionKey(bank.key, bank.sessionKey, bank.wrapped), 0u);
-  return bank;
+  for (size_t i = 0; i < made.sessionKey.size(); ++i)
+    made.sessionKey[i] = static_cast<uint8_t>(rd());
+  EXPECT_EQ(bank::WrapSessionKey(made.key, made.sessionKey, made.wrapped), 0u);
+  return made;
 }
 
 void WriteSecret(const fs::path& file, const std::string& text) {
@@ -52,13 +53,13 @@ void WriteSecret(const fs::path& file, const std::string& text) {
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-std::vector<uint8_t> Decrypt(const TestBank& bank, const std::string& hex, bool cbc) {
+std::vector<uint8_t> Decrypt(const TestBank& of, const std::string& hex, bool cbc) {
   std::vector<uint8_t> cipher(hex.size() / 2), plain;
   EXPECT_TRUE(base::HexToBytes(hex, cipher.data(), cipher.size()));
-  EXPECT_EQ(security::DecryptResult(
-                bank.sessionKey, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
-                bank.key, cipher.data(), static_cast<uint32_t>(cipher.size()), plain),
-            0u);
+  EXPECT_EQ(
+      bank::DecryptResult(of.sessionKey, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
+                          of.key, cipher.data(), static_cast<uint32_t>(cipher.size()), plain),
+      0u);
   return plain;
 }
 
@@ -104,8 +105,11 @@ TEST_F(BankKeys, EachBanksPageGetsResultsUnderItsOwnKeyAndAnUnlistedPageIsRefuse
                 {"LC_ALL", "C"}};
   HostProcess host(launch);
   int id = 0;
-  auto create = [&](const std::string& origin) {
-    return host.Call({{"id", ++id}, {"call", "create"}, {"origin", origin}});
+  auto create = [&](const std::string& origin, const std::string& top = "") {
+    return host.Call({{"id", ++id},
+                      {"call", "create"},
+                      {"origin", origin},
+                      {"top_origin", top.empty() ? origin : top}});
   };
   auto generateTac = [&](const json& object, const std::string& wrapped) {
     return host.Call({{"id", ++id},
@@ -117,8 +121,12 @@ TEST_F(BankKeys, EachBanksPageGetsResultsUnderItsOwnKeyAndAnUnlistedPageIsRefuse
                      120000);
   };
 
-  json refused = create("https://gamma.example");
-  EXPECT_EQ(refused["error"]["code"], "origin-not-allowed") << refused.dump();
+  // A page no bank lists, and a bank's frame in another bank's page, are refused.
+  for (const auto& [origin, top] : {std::pair{"https://gamma.example", "https://gamma.example"},
+                                    std::pair{"https://alpha.example", "https://beta.example"}}) {
+    json refused = create(origin, top);
+    EXPECT_EQ(refused["error"]["code"], "origin-not-allowed") << refused.dump();
+  }
 
   for (const TestBank* bank : {&alpha, &beta}) {
     SCOPED_TRACE(bank->origin);

@@ -121,8 +121,10 @@ TEST(BankSettings, AnOriginListedByTwoBanksIsASettingsErrorNamingBoth) {
     for (size_t at; (at = said.find("ROOT")) != std::string::npos;)
       said.replace(at, 4, root.Path());
     EXPECT_NE(error.find(said), std::string::npos) << error;
-    EXPECT_EQ(settings.banks.size(), 1u) << "refused settings hand out no bank";
-    EXPECT_FALSE(settings.MainBank().masterKey.has_value());
+    // The banks' pages are still known, to be told that the settings cannot be used; no key is.
+    ASSERT_EQ(settings.banks.size(), 3u);
+    for (const Bank& bank : settings.banks) EXPECT_FALSE(bank.masterKey.has_value()) << bank.name;
+    EXPECT_NE(BankForOrigin(settings, "https://a.example"), nullptr);
   }
 }
 
@@ -203,8 +205,9 @@ TEST(BankSettings, BanksFilesThatCannotBeUsedAreRefusedNamingThem) {
     }
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find(root.Path() + c.said), std::string::npos) << error;
-    EXPECT_EQ(BankForOrigin(settings, "https://a.example"), nullptr)
-        << "one unusable file leaves no bank usable";
+    // One unusable file leaves no key usable; the pages are still known, to be told so.
+    for (const Bank& bank : settings.banks) EXPECT_FALSE(bank.masterKey.has_value()) << bank.name;
+    EXPECT_NE(BankForOrigin(settings, "https://a.example"), nullptr);
   }
 }
 
