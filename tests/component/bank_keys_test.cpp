@@ -150,5 +150,33 @@ TEST_F(BankKeys, EachBanksPageGetsResultsUnderItsOwnKeyAndAnUnlistedPageIsRefuse
   EXPECT_EQ(host.CloseAndWait(), 0);
 }
 
+// A faulty line in one bank's file leaves the settings unusable for every bank: the pages that
+// some readable line lists learn that, and no other page does.
+// (The host runs in a mount namespace of its own, which needs root, as the fixture does.)
+TEST_F(BankKeys, AFaultyLineInOneBanksFileTellsOnlyTheListedPages) {
+  WriteSecret(folder / "etc/banks.d/alpha.conf",
+              "allowed_origins = https://alpha.example\nmaster_key = 0011\n");
+  WriteSecret(folder / "etc/banks.d/beta.conf",
+              "master_key = B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF\nallowed_origins = "
+              "https://beta.example\n");
+  HostProcess::Launch launch;
+  launch.program = KOLVANE_WITH_OWN_ETC;
+  launch.args = {(folder / "etc").string(), HostProcess::HostPath(), "chrome-extension://test/"};
+  launch.env = {{"KOLVANE_CONFIG", ""}, {"XDG_CONFIG_HOME", (folder / "user").string()}};
+  HostProcess host(launch);
+  int id = 0;
+  for (const auto& [origin, code] : {std::pair{"https://alpha.example", "settings-invalid"},
+                                     std::pair{"https://beta.example", "settings-invalid"},
+                                     std::pair{"https://gamma.example", "origin-not-allowed"}}) {
+    json r =
+        host.Call({{"id", ++id}, {"call", "create"}, {"origin", origin}, {"top_origin", origin}});
+    EXPECT_EQ(r["error"]["code"], code) << origin << ": " << r.dump();
+  }
+  EXPECT_EQ(host.CloseAndWait(), 0);
+  EXPECT_NE(host.ErrorOutput().find("/etc/kolvane/banks.d/alpha.conf:2: master_key must be 32"),
+            std::string::npos)
+      << host.ErrorOutput();
+}
+
 }  // namespace
 }  // namespace kolvane::test
