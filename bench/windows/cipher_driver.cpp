@@ -27,14 +27,15 @@ security::SessionKeyStore store;
 
 const char* Run(const char* operation) {
   if (std::strcmp(operation, "unwrap") == 0)
-    return security::CheckSessionKey(wrapped, *codePage, settings.masterKey, store) == RC_OK
+    return security::CheckSessionKey(wrapped, *codePage, settings.MainBank().masterKey, store) ==
+                   RC_OK
                ? "ok"
                : "unwrap";
   if (std::strcmp(operation, "encrypt") == 0) {
     const uint8_t serialNumber[8] = {'0', '0', '0', '0', '0', '0', '0', '1'};
     std::string out;
     return security::EncryptToHex(true, security::CRYPT_MODE_CBC, serialNumber, sizeof serialNumber,
-                                  out, settings.masterKey, store) == RC_OK
+                                  out, settings.MainBank().masterKey, store) == RC_OK
                ? "ok"
                : "encrypt";
   }
@@ -45,7 +46,7 @@ const char* Run(const char* operation) {
 
 int main(int argc, char** argv) {
   std::string error;
-  if (!platform::LoadSettings(settings, error) || !settings.masterKey) {
+  if (!platform::LoadSettings(settings, error) || !settings.MainBank().masterKey) {
     std::printf("FAIL no master key in the settings %s\n", error.c_str());
     return 1;
   }

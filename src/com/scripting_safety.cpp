@@ -35,7 +35,11 @@ void ScriptingSafety::Sited(IUnknown* site) {
   SitePage page = PageOfSite(site);
   if (!page.browser) return;  // a script host's site: still no page
   auto origin = platform::OriginOfUrl(page.url);
-  bool allowed = origin && platform::OriginAllowed(*origin, m_allowedOrigins);
+  const platform::Bank* bank = origin ? platform::BankForOrigin(m_settings, *origin) : nullptr;
+  // An object in one bank's page stays that bank's: its session key was checked under that
+  // bank's master key.
+  const bool allowed = bank && (m_trust != Trust::AllowedPage || bank == m_bank);
+  if (allowed) m_bank = bank;
   m_trust = allowed ? Trust::AllowedPage : Trust::RefusedPage;
   // Options that a refused page's browser asked for do not outlive the decision.
   if (!allowed) m_dwCurrentSafety = 0;

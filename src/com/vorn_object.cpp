@@ -26,8 +26,8 @@ HRESULT VornObject::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
 
 VornObject::VornObject(IUnknown* outer)
     : AggregatableComObject(outer),
-      m_vorn(m_env.Component()),
-      m_safety(m_env.Settings().allowedOrigins) {
+      m_vorn(m_env.Component(), m_env.Settings().MainBank()),
+      m_safety(m_env.Settings()) {
   ComModule::Instance().Lock();
 }
 
@@ -56,6 +56,7 @@ HRESULT VornObject::SetInterfaceSafetyOptions(REFIID riid, DWORD dwOptionSetMask
 HRESULT VornObject::SetSite(IUnknown* pUnkSite) {
   m_site.Assign(pUnkSite);
   m_safety.Sited(pUnkSite);
+  m_vorn.SetBank(m_safety.PageBank());
   return S_OK;
 }
 

@@ -4,9 +4,9 @@
 namespace kolvane {
 
 GenerateTacOperation::GenerateTacOperation(const ComponentEnvironment& env,
-                                           const int32_t& fontColor, int32_t errCode,
-                                           std::optional<LoginSession> login)
-    : Operation(env, fontColor, errCode, {}, std::move(login)), m_notice(env.dialogs) {}
+                                           const platform::Bank& bank, const int32_t& fontColor,
+                                           int32_t errCode, std::optional<LoginSession> login)
+    : Operation(env, bank, fontColor, errCode, {}, std::move(login)), m_notice(env.dialogs) {}
 
 HRESULT GenerateTacOperation::Run(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
                                   const Bstr& bsUserConirmData, const Bstr& bsToBankNo,

@@ -5,9 +5,10 @@
 
 namespace kolvane {
 
-LoginOperation::LoginOperation(const ComponentEnvironment& env, const int32_t& fontColor,
-                               int32_t errCode, std::optional<LoginSession> login)
-    : Operation(env, fontColor, errCode, {}, std::move(login)), m_prompt(env.dialogs) {}
+LoginOperation::LoginOperation(const ComponentEnvironment& env, const platform::Bank& bank,
+                               const int32_t& fontColor, int32_t errCode,
+                               std::optional<LoginSession> login)
+    : Operation(env, bank, fontColor, errCode, {}, std::move(login)), m_prompt(env.dialogs) {}
 
 HRESULT LoginOperation::Run(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
   // A session still open no longer identifies a card; its handles stay until the new context.

@@ -26,9 +26,11 @@ std::string First3(const std::string& s) { return s.substr(0, 3); }
 
 }  // namespace
 
-Operation::Operation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
-                     TransactionProperties properties, std::optional<LoginSession> login)
+Operation::Operation(const ComponentEnvironment& env, const platform::Bank& bank,
+                     const int32_t& fontColor, int32_t errCode, TransactionProperties properties,
+                     std::optional<LoginSession> login)
     : m_env(env),
+      m_bank(bank),
       m_fontColor(fontColor),
       m_errCode(errCode),
       m_properties(std::move(properties)),
@@ -36,7 +38,7 @@ Operation::Operation(const ComponentEnvironment& env, const int32_t& fontColor, 
 
 std::optional<HRESULT> Operation::AcceptSessionKey(const Bstr& bsSessionKey, int32_t* plReturn) {
   security::CheckedSessionKey check =
-      security::CheckSessionKey(bsSessionKey, m_env.codePage, m_env.settings.masterKey);
+      security::CheckSessionKey(bsSessionKey, m_env.codePage, m_bank.masterKey);
   // The object's results are encrypted under the key of its last check that reached the
   // unwrap: a failed one leaves the login session none.
   if (check.unwrapAttempted && check.result != RC_OK && m_login) m_login->key.reset();
@@ -173,7 +175,7 @@ void Operation::GenerateTacWithCard(const cardholder::CardProcedures& procedures
   // item lengths run past its data) is no TAC, and no part of it is passed on.
   card::TacResponse items = card::ReadTacResponse(response.Data());
   if (!items.wellFormed || !items.hasSerialNumber || !items.hasTac) Raise(RC_TAC_FAILED);
-  const auto& key = m_env.settings.masterKey;
+  const auto& key = m_bank.masterKey;
   // The three results are set together, so that a failed encryption leaves all of them empty.
   std::string trancNo, tac, tacMac;
   auto encrypt = [&](bool withIv, uint32_t mode, std::span<const uint8_t> item, std::string& out) {

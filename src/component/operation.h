@@ -25,8 +25,8 @@ class Operation {
   std::optional<LoginSession> TakeLogin() { return std::exchange(m_login, std::nullopt); }
 
  protected:
-  Operation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
-            TransactionProperties properties, std::optional<LoginSession> login);
+  Operation(const ComponentEnvironment& env, const platform::Bank& bank, const int32_t& fontColor,
+            int32_t errCode, TransactionProperties properties, std::optional<LoginSession> login);
   ~Operation() = default;
 
   // Reports the result: the error code, plReturn, S_OK.
@@ -63,6 +63,8 @@ class Operation {
                            const security::SessionKeyBytes* sessionKey);
 
   const ComponentEnvironment& m_env;
+  // The bank whose page holds the object: its master key is the one the run's keys use.
+  const platform::Bank& m_bank;
   // The object's: a page may set it while one of the run's dialogs is up.
   const int32_t& m_fontColor;
   int32_t m_errCode;
@@ -75,8 +77,8 @@ class Operation {
 
 class LoginOperation : public Operation {
  public:
-  LoginOperation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
-                 std::optional<LoginSession> login);
+  LoginOperation(const ComponentEnvironment& env, const platform::Bank& bank,
+                 const int32_t& fontColor, int32_t errCode, std::optional<LoginSession> login);
   ~LoginOperation() { base::Wipe(m_keyText); }
   HRESULT Run(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn);
   // The key text this Login accepted, for the Transact after it; empty when none.
@@ -89,7 +91,8 @@ class LoginOperation : public Operation {
 
 class GenerateTacOperation : public Operation {
  public:
-  GenerateTacOperation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
+  GenerateTacOperation(const ComponentEnvironment& env, const platform::Bank& bank,
+                       const int32_t& fontColor, int32_t errCode,
                        std::optional<LoginSession> login);
   HRESULT Run(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
               const Bstr& bsUserConirmData, const Bstr& bsToBankNo, const Bstr& bsSessionKey,
@@ -105,9 +108,9 @@ class GenerateTacOperation : public Operation {
 class TransactOperation : public Operation {
  public:
   // `loginKeyText` is the key text the object's last Login accepted.
-  TransactOperation(const ComponentEnvironment& env, const int32_t& fontColor, int32_t errCode,
-                    TransactionProperties properties, std::optional<LoginSession> login,
-                    const std::string& loginKeyText);
+  TransactOperation(const ComponentEnvironment& env, const platform::Bank& bank,
+                    const int32_t& fontColor, int32_t errCode, TransactionProperties properties,
+                    std::optional<LoginSession> login, const std::string& loginKeyText);
   HRESULT Run(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
               const Bstr& bsUserConirmData, const Bstr& bsToBankNo, const Bstr& bsSessionKey,
               bool bCheckCard, int32_t* plReturn);

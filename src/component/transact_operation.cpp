@@ -3,11 +3,12 @@
 
 namespace kolvane {
 
-TransactOperation::TransactOperation(const ComponentEnvironment& env, const int32_t& fontColor,
-                                     int32_t errCode, TransactionProperties properties,
+TransactOperation::TransactOperation(const ComponentEnvironment& env, const platform::Bank& bank,
+                                     const int32_t& fontColor, int32_t errCode,
+                                     TransactionProperties properties,
                                      std::optional<LoginSession> login,
                                      const std::string& loginKeyText)
-    : Operation(env, fontColor, errCode, std::move(properties), std::move(login)),
+    : Operation(env, bank, fontColor, errCode, std::move(properties), std::move(login)),
       m_prompt(env.dialogs),
       m_loginKeyText(loginKeyText) {}
 

@@ -7,7 +7,8 @@
 
 namespace kolvane {
 
-CVorn::CVorn(const ComponentEnvironment& env) : m_env(env) {}
+CVorn::CVorn(const ComponentEnvironment& env, const platform::Bank& bank)
+    : m_env(env), m_bank(&bank) {}
 
 // The login session, if any, closes with its member.
 CVorn::~CVorn() { base::Wipe(m_strLoginSessionKey); }
@@ -23,7 +24,8 @@ HRESULT CVorn::Login(const Bstr& bsSessionKey, bool bCheckCard, int32_t* plRetur
   base::Wipe(m_strLoginSessionKey);
   // The properties are empty from the start, as the run leaves them until its end.
   m_properties = {};
-  LoginOperation login(m_env, m_lFontColor, m_lErrCode, std::exchange(m_login, std::nullopt));
+  LoginOperation login(m_env, *m_bank, m_lFontColor, m_lErrCode,
+                       std::exchange(m_login, std::nullopt));
   HRESULT hr = login.Run(bsSessionKey, bCheckCard, plReturn);
   TakeResults(login);
   m_strLoginSessionKey = login.TakeKeyText();
@@ -34,7 +36,7 @@ HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bst
                            const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
                            const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
   m_properties = {};
-  GenerateTacOperation generate(m_env, m_lFontColor, m_lErrCode,
+  GenerateTacOperation generate(m_env, *m_bank, m_lFontColor, m_lErrCode,
                                 std::exchange(m_login, std::nullopt));
   HRESULT hr = generate.Run(bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo,
                             bsSessionKey, bCheckCard, plReturn);
@@ -45,7 +47,7 @@ HRESULT CVorn::GenerateTAC(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bst
 HRESULT CVorn::Transact(const Bstr& bsPCode1, const Bstr& bsPCode2, const Bstr& bsGenTAC,
                         const Bstr& bsUserConirmData, const Bstr& bsToBankNo,
                         const Bstr& bsSessionKey, bool bCheckCard, int32_t* plReturn) {
-  TransactOperation transact(m_env, m_lFontColor, m_lErrCode, m_properties,
+  TransactOperation transact(m_env, *m_bank, m_lFontColor, m_lErrCode, m_properties,
                              std::exchange(m_login, std::nullopt), m_strLoginSessionKey);
   HRESULT hr = transact.Run(bsPCode1, bsPCode2, bsGenTAC, bsUserConirmData, bsToBankNo,
                             bsSessionKey, bCheckCard, plReturn);

@@ -45,7 +45,8 @@ struct ComponentEnvironment {
 // The automation object a bank's page creates and scripts (the members of IVorn).
 class CVorn {
  public:
-  explicit CVorn(const ComponentEnvironment& env);
+  // `bank`: the bank whose page made the object; its master key is the object's.
+  CVorn(const ComponentEnvironment& env, const platform::Bank& bank);
   ~CVorn();
   CVorn(const CVorn&) = delete;
   CVorn& operator=(const CVorn&) = delete;
@@ -57,6 +58,10 @@ class CVorn {
   // page releases the object or goes away; a new context of the object closes it first.
   void CloseLoginSession() { m_login.reset(); }
 
+  // The bank whose page holds the object, for an object that learns its page only after it was
+  // made (a COM object, from its site).
+  void SetBank(const platform::Bank& bank) { m_bank = &bank; }
+
  private:
   std::u16string Text(const std::string& member) const;
   // Takes what an operation leaves: its result code, its properties and the login session.
@@ -64,6 +69,7 @@ class CVorn {
   void TakeResults(Finished& operation);
 
   const ComponentEnvironment m_env;
+  const platform::Bank* m_bank;
 
   int32_t m_lFontColor = 0x000066FF;
   int32_t m_lErrCode = 0;

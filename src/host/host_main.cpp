@@ -29,7 +29,10 @@ void PrintHelp() {
       "native byte order followed by that many bytes of UTF-8 JSON. The arguments a browser\n"
       "passes (the calling extension's origin, a parent window, a manifest path) are ignored.\n\n"
       "Settings: $KOLVANE_CONFIG, else $XDG_CONFIG_HOME/kolvane/kolvane.conf, else\n"
-      "/etc/kolvane/kolvane.conf (keys master_key, pcsc_library, code_page, allowed_origins).\n\n"
+      "/etc/kolvane/kolvane.conf (keys master_key, pcsc_library, code_page, allowed_origins);\n"
+      "and, unless $KOLVANE_CONFIG is set, one file per bank, NAME.conf in /etc/kolvane/banks.d\n"
+      "and $XDG_CONFIG_HOME/kolvane/banks.d (master_key, allowed_origins): a page's object uses\n"
+      "the master key of the bank that lists the page's origin.\n\n"
       "Exit status: 0 when the input ended, 1 when the output went away.\n");
 }
 
@@ -50,9 +53,14 @@ int main(int argc, char** argv) {
   std::string settingsError;
   if (!platform::LoadSettings(settings, settingsError)) {
     std::fprintf(stderr, "kolvane-host: %s\n", settingsError.c_str());
-  } else if (!settings.masterKey) {
-    std::fprintf(stderr, "kolvane-host: %s sets no master_key: session keys cannot be checked\n",
-                 settings.file.c_str());
+  } else {
+    // A bank's file that lists pages but no key, or the one settings file without a key.
+    for (const platform::Bank& bank : settings.banks) {
+      if (!bank.masterKey && (!bank.allowedOrigins.empty() || settings.banks.size() == 1))
+        std::fprintf(stderr,
+                     "kolvane-host: %s sets no master_key: session keys cannot be checked\n",
+                     bank.source.c_str());
+    }
   }
   auto codePage = platform::MakeCodePage(settings.codePage);
   if (!codePage) codePage = platform::MakeCodePage(950);

@@ -3,6 +3,7 @@
 #include "host/member_calls.h"
 #include "host/request_json.h"
 #include "platform/origin.h"
+#include "platform/settings.h"
 
 namespace kolvane::host {
 
@@ -65,18 +66,19 @@ json HostSession::Handle(const std::string& frame) {
   return Serve(request, id);
 }
 
-// The calling frame and the page on top of it must both be of allowed origins: an allowed page
-// framed by any other site would have its dialogs come up over that site.
+// The calling frame and the page on top of it must both be of one bank's origins: an allowed
+// page framed by any other site, another bank's too, would have its dialogs come up over that
+// site. The object then takes that bank's master key for its session keys.
 json HostSession::Create(const json& request, const json& id) {
   const std::string* origin = StringField(request, "origin");
   const std::string* topOrigin = StringField(request, "top_origin");
   if (!origin || !topOrigin)
     return ErrorReply(id, "bad-arguments", "create needs \"origin\" and \"top_origin\" strings");
-  const auto& allowed = m_env.settings.allowedOrigins;
-  if (!platform::OriginAllowed(*origin, allowed))
+  const platform::Bank* bank = platform::BankForOrigin(m_env.settings, *origin);
+  if (!bank)
     return ErrorReply(id, "origin-not-allowed",
                       "the origin '" + *origin + "' may not create the object");
-  if (!platform::OriginAllowed(*topOrigin, allowed))
+  if (!platform::OriginAllowed(*topOrigin, bank->allowedOrigins))
     return ErrorReply(id, "origin-not-allowed",
                       "the object may not be created in a page of another origin");
   if (m_settingsInvalid) return SettingsInvalidReply(id);
@@ -85,7 +87,7 @@ json HostSession::Create(const json& request, const json& id) {
                       "a connection holds at most " + std::to_string(kMaxObjects) +
                           " objects; release one first");
   const int64_t handle = m_nextObject++;
-  m_objects.emplace(handle, std::make_unique<CVorn>(m_env));
+  m_objects.emplace(handle, std::make_unique<CVorn>(m_env, *bank));
   return json{{"id", id}, {"object", handle}};
 }
 

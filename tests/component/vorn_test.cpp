@@ -26,7 +26,7 @@ struct Fixture {
 
 TEST(CVornTest, DigestWithANullOutPointerIsSFalseWithCode87) {
   Fixture f;
-  CVorn vorn(f.env);
+  CVorn vorn(f.env, f.settings.MainBank());
   Variant value;
   bool ok = true;
   EXPECT_EQ(vorn.DigestWinSCard(nullptr, &ok), S_FALSE);
@@ -40,7 +40,7 @@ TEST(CVornTest, DigestWithANullOutPointerIsSFalseWithCode87) {
 
 TEST(CVornTest, IssuerIsTheBanksFirstThreeBytesAndFiveZeros) {
   Fixture f;
-  CVorn vorn(f.env);
+  CVorn vorn(f.env, f.settings.MainBank());
   std::u16string issuer;
   vorn.get_Issuer(&issuer);
   EXPECT_EQ(issuer, u"00000");
@@ -48,7 +48,7 @@ TEST(CVornTest, IssuerIsTheBanksFirstThreeBytesAndFiveZeros) {
 
 TEST(CVornTest, ChecksBeforeCardAccessReportAtOnce) {
   Fixture f;
-  CVorn vorn(f.env);
+  CVorn vorn(f.env, f.settings.MainBank());
   int32_t ret = 0;
   // A processing code of two characters, an absent one.
   EXPECT_EQ(vorn.GenerateTAC(u"01", u"0002", u"", u"", u"", u"", true, &ret), S_OK);

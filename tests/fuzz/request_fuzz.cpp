@@ -26,10 +26,10 @@ platform::Settings FuzzSettings() {
   platform::Settings settings;
   settings.file = "/nonexistent/kolvane.conf";
   settings.pcscLibrary = "/nonexistent/libpcsclite.so.1";
-  settings.allowedOrigins = {"https://bank.example"};
+  settings.MainBank().allowedOrigins = {"https://bank.example"};
   platform::MasterKeyBytes key;
   base::HexToBytes("0123456789ABCDEFFEDCBA9876543210", key.data(), key.size());
-  settings.masterKey = key;
+  settings.MainBank().masterKey = key;
   return settings;
 }
 

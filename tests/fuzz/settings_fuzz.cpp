@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   KOLVANE_FUZZ_CHECK(settings.fileFound && error.empty());
-  for (const std::string& origin : settings.allowedOrigins) {
+  for (const std::string& origin : settings.MainBank().allowedOrigins) {
     KOLVANE_FUZZ_CHECK(platform::IsOrigin(origin));
-    KOLVANE_FUZZ_CHECK(platform::OriginAllowed(origin, settings.allowedOrigins));
+    KOLVANE_FUZZ_CHECK(platform::OriginAllowed(origin, settings.MainBank().allowedOrigins));
   }
   return 0;
 }

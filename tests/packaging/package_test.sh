@@ -5,15 +5,8 @@
 set -euo pipefail
 build=$1
 case=$2
-if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
-  echo "SKIPPED: dpkg runs in a mount namespace of its own, which needs root"
-  exit 77
-fi
-scratch=$(mktemp -d /tmp/kolvane-package-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log"; exit 1; }
-deb=$(ls "$scratch"/out/kolvane_*.deb)
+source "$(dirname "$0")/dpkg_namespace.sh"
+package_scratch "$build"
 
 fail() {
   echo "FAIL: $*"
@@ -35,12 +28,7 @@ fi
 export deb scratch
 unshare -m --propagation private bash -euo pipefail -c '
   fail() { echo "FAIL: $*"; exit 1; }
-  mkdir -p "$scratch/layers"
-  mount -t tmpfs tmpfs "$scratch/layers"
-  for dir in etc usr var; do
-    mkdir -p "$scratch/layers/$dir/upper" "$scratch/layers/$dir/work"
-    mount -t overlay overlay -o "lowerdir=/$dir,upperdir=$scratch/layers/$dir/upper,workdir=$scratch/layers/$dir/work" "/$dir"
-  done
+  overlay_system
   # Every browser'"'"'s system folder: Chromium'"'"'s (Vivaldi reads it too), Google Chrome'"'"'s (and
   # Brave'"'"'s), Edge'"'"'s, Firefox'"'"'s.
   manifests="/etc/chromium/native-messaging-hosts/kolvane.vorn.json

@@ -98,9 +98,9 @@ TEST(Settings, MissingFileGivesDefaults) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_FALSE(r.settings.fileFound);
   EXPECT_EQ(r.settings.file, dir.Path() + "/absent.conf");
-  EXPECT_FALSE(r.settings.masterKey.has_value());
+  EXPECT_FALSE(r.settings.MainBank().masterKey.has_value());
   EXPECT_EQ(r.settings.codePage, 950);
-  EXPECT_TRUE(r.settings.allowedOrigins.empty());
+  EXPECT_TRUE(r.settings.MainBank().allowedOrigins.empty());
   EXPECT_EQ(r.settings.pcscLibrary, DefaultPcscLibrary());
 }
 
@@ -131,13 +131,13 @@ TEST(Settings, ReadsKeysValuesAndComments) {
   auto r = Load(path);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_TRUE(r.settings.fileFound);
-  ASSERT_TRUE(r.settings.masterKey.has_value());
+  ASSERT_TRUE(r.settings.MainBank().masterKey.has_value());
   const unsigned char expected[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                       0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-  EXPECT_EQ(0, memcmp(r.settings.masterKey->data(), expected, 16));
+  EXPECT_EQ(0, memcmp(r.settings.MainBank().masterKey->data(), expected, 16));
   EXPECT_EQ(r.settings.pcscLibrary, "/opt/pcsc/libpcsclite.so.1");
   EXPECT_EQ(r.settings.codePage, 65001);
-  EXPECT_EQ(r.settings.allowedOrigins,
+  EXPECT_EQ(r.settings.MainBank().allowedOrigins,
             (std::vector<std::string>{"https://bank.example", "http://127.0.0.1:8080",
                                       "https://[::1]:443"}));
 }
@@ -168,7 +168,7 @@ TEST(Settings, OriginsKeepTheAsciiFormOfTheirHostNames) {
           << r.error;
     } else {
       ASSERT_TRUE(r.ok) << r.error;
-      EXPECT_EQ(r.settings.allowedOrigins,
+      EXPECT_EQ(r.settings.MainBank().allowedOrigins,
                 (std::vector<std::string>{"https://bank.example", c.kept}));
     }
   }
@@ -178,7 +178,7 @@ TEST(Settings, LowerCaseMasterKeyIsRead) {
   TempDir dir;
   auto r = Load(dir.Write("k.conf", "master_key = 00112233445566778899aabbccddeeff\n"));
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ((*r.settings.masterKey)[15], 0xFF);
+  EXPECT_EQ((*r.settings.MainBank().masterKey)[15], 0xFF);
 }
 
 TEST(Settings, RefusesFilesWritableByOthers) {
@@ -272,9 +272,9 @@ TEST(Settings, AFaultyFileKeepsOnlyTheOriginsOfItsReadableLines) {
   auto r = Load(path);
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.error.find(path + ":2: master_key"), std::string::npos) << r.error;
-  EXPECT_EQ(r.settings.allowedOrigins,
+  EXPECT_EQ(r.settings.MainBank().allowedOrigins,
             (std::vector<std::string>{"https://a.example", "https://d.example"}));
-  EXPECT_FALSE(r.settings.masterKey.has_value());
+  EXPECT_FALSE(r.settings.MainBank().masterKey.has_value());
   EXPECT_EQ(r.settings.codePage, 950);
 }
 
@@ -432,7 +432,7 @@ TEST(Settings, MasterKeyNeverAppearsInAMessage) {
     auto r = Load(dir.Write("k.conf", line + "\n"));
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
-    EXPECT_FALSE(r.settings.masterKey.has_value()) << "a refused file hands out no key";
+    EXPECT_FALSE(r.settings.MainBank().masterKey.has_value()) << "a refused file hands out no key";
     // No run of 8 digits of the key may leak, in either case.
     for (size_t i = 0; i + 8 <= key.size(); ++i) {
       std::string part = key.substr(i, 8);

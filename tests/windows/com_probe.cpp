@@ -12,27 +12,18 @@
 #include "com/ivorn.h"
 #include "com_ids.h"
 #include "fake_browser.h"
+#include "probe_checks.h"
 
 using kolvane::com::ClsidVorn;
 using kolvane::com::IidIVorn;
 using kolvane::com::IVorn;
+using probe::Check;
+using probe::CheckHr;
+using probe::g_failures;
+using probe::NewObject;
+using probe::Query;
 
 namespace {
-
-int g_failures = 0;
-
-void Check(const std::string& what, bool held) {
-  if (held) return;
-  std::printf("FAIL %s\n", what.c_str());
-  ++g_failures;
-}
-
-void CheckHr(const std::string& what, HRESULT got, HRESULT want) {
-  if (got == want) return;
-  std::printf("FAIL %s: got 0x%08lX, want 0x%08lX\n", what.c_str(), static_cast<unsigned long>(got),
-              static_cast<unsigned long>(want));
-  ++g_failures;
-}
 
 // The DLL as COM loaded it, and its exports.
 struct Module {
@@ -44,21 +35,6 @@ struct Module {
   GetClassObjectFn getClassObject = reinterpret_cast<GetClassObjectFn>(
       reinterpret_cast<void*>(GetProcAddress(handle, "DllGetClassObject")));
 };
-
-IUnknown* NewObject() {
-  IUnknown* object = nullptr;
-  HRESULT hr = CoCreateInstance(ClsidVorn(), nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                reinterpret_cast<void**>(&object));
-  CheckHr("CoCreateInstance", hr, S_OK);
-  return object;
-}
-
-template <typename T>
-T* Query(IUnknown* object, REFIID riid) {
-  T* answer = nullptr;
-  object->QueryInterface(riid, reinterpret_cast<void**>(&answer));
-  return answer;
-}
 
 HRESULT ErrCodeThroughDispatch(IUnknown* object, VARIANT& result) {
   IDispatch* dispatch = Query<IDispatch>(object, IID_IDispatch);

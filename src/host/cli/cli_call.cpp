@@ -24,10 +24,17 @@ const std::set<std::string> kShowsDialogs = {"Login", "GenerateTAC", "Transact"}
 }  // namespace
 
 int RunCall(int argc, char** argv) {
+  // --origin ORIGIN: the object is made for that page, with its bank's master key.
+  const char* origin = nullptr;
+  if (argc >= 3 && std::strcmp(argv[1], "--origin") == 0) {
+    origin = argv[2];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::FILE* out = argc < 2 ? stderr : stdout;
     std::fprintf(out,
-                 "Usage: kolvane call MEMBER [ARG ...]\n\n"
+                 "Usage: kolvane call [--origin ORIGIN] MEMBER [ARG ...]\n\n"
                  "Runs one member of a fresh component object, with the real dialogs, and prints\n"
                  "the reply as kolvane-host would send it (JSON, one line). Strings are taken as\n"
                  "given (null for an absent one), booleans as true or false, numbers in decimal\n"
@@ -36,7 +43,9 @@ int RunCall(int argc, char** argv) {
                  "  kolvane call Login WRAPPEDKEY false\n"
                  "  kolvane call GenerateTAC 0001 0002 '1:PCode;2:OutAcno;3:100;' \\\n"
                  "      'Amount:TAC3:N;' 822 WRAPPEDKEY true\n\n"
-                 "The settings are those of kolvane-host. Exit status: 0 when the member was\n"
+                 "The settings are those of kolvane-host. With --origin the object is made as\n"
+                 "for that page, with the master key of the bank that lists it; else with the\n"
+                 "main settings file's. Exit status: 0 when the member was\n"
                  "called (whatever its result), 1 otherwise, 2 for a usage error.\n");
     return argc < 2 ? 2 : 0;
   }
@@ -45,6 +54,15 @@ int RunCall(int argc, char** argv) {
   if (!platform::LoadSettings(settings, error)) {
     std::fprintf(stderr, "kolvane call: %s\n", error.c_str());
     return 1;
+  }
+  const platform::Bank* bank = &settings.MainBank();
+  if (origin) {
+    bank = platform::BankForOrigin(settings, origin);
+    if (!bank) {
+      std::fprintf(stderr, "kolvane call: no bank lists the origin '%s' in its allowed_origins\n",
+                   origin);
+      return 1;
+    }
   }
   const std::string member = argv[1];
   std::vector<std::string> words(argv + 2, argv + argc);
@@ -73,7 +91,7 @@ int RunCall(int argc, char** argv) {
                            card::WinSCardBinding::Process()};
   nlohmann::json reply{{"id", 1}};
   {
-    CVorn object(env);
+    CVorn object(env, *bank);
     if (auto bad = host::CallMember(object, member, args, reply)) {
       std::fprintf(stderr, "kolvane call: %s\n", bad->message.c_str());
       return 1;

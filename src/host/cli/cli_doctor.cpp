@@ -60,41 +60,61 @@ bool SoundOrigin(const std::string& origin) {
   return false;
 }
 
+// One bank's key and origins, each fault naming its file.
+void CheckBank(Report& report, const platform::Bank& bank) {
+  const std::string prefix = bank.name.empty() ? "" : "bank " + bank.name + " ";
+  if (bank.masterKey)
+    report.Item(Verdict::Ok, prefix + "master key", "present");
+  else
+    report.Item(Verdict::Fail, prefix + "master key", "no master_key in " + bank.source,
+                "add 'master_key = ' with the 32 hex digits your bank gives you");
+  if (bank.allowedOrigins.empty()) {
+    report.Item(Verdict::Fail, prefix + "origins", "no allowed_origins in " + bank.source,
+                "add 'allowed_origins = https://your-bank.example'");
+  }
+  for (const auto& origin : bank.allowedOrigins) {
+    if (SoundOrigin(origin))
+      report.Item(Verdict::Ok, prefix + "origin", origin);
+    else
+      report.Item(Verdict::Fail, prefix + "origin",
+                  origin + " is neither https nor a local http address",
+                  "list the bank's https origin; the extension never lets such a page reach "
+                  "the component");
+  }
+}
+
 // Returns the settings when they could be read.
 bool CheckSettings(Report& report, platform::Settings& settings) {
-  const std::string path = platform::SettingsPath();
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    report.Item(Verdict::Fail, "settings", "no file at " + path,
-                "create it with master_key and allowed_origins (the package's example: "
-                "/etc/kolvane/kolvane.conf)");
-    return false;  // the defaults stand for the checks below
-  }
   std::string error;
   if (!platform::LoadSettings(settings, error)) {
     report.Item(Verdict::Fail, "settings", error,
-                "correct the line named; the file may be writable by its owner only");
+                "correct what is named: a file may be writable by its owner only, and a page's "
+                "origin may be listed by one bank only");
     return false;
   }
-  report.Item(
-      Verdict::Ok, "settings",
-      path + " (mode " + Mode(st.st_mode) + ", owner uid " + std::to_string(st.st_uid) + ")");
-  if (settings.masterKey)
-    report.Item(Verdict::Ok, "master key", "present");
-  else
-    report.Item(Verdict::Fail, "master key", "no master_key in " + path,
-                "add 'master_key = ' with the 32 hex digits your bank gives you");
-  if (settings.allowedOrigins.empty()) {
-    report.Item(Verdict::Fail, "origins", "no allowed_origins in " + path,
-                "add 'allowed_origins = https://your-bank.example'");
+  const bool ownBanks = settings.banks.size() > 1;
+  const std::string path = settings.file;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    report.Item(
+        Verdict::Ok, "settings",
+        path + " (mode " + Mode(st.st_mode) + ", owner uid " + std::to_string(st.st_uid) + ")");
+    // Beside the banks' own files the main file may leave the key and origins to them.
+    const platform::Bank& main = settings.MainBank();
+    if (!ownBanks || main.masterKey || !main.allowedOrigins.empty()) CheckBank(report, main);
+  } else if (!ownBanks) {
+    report.Item(Verdict::Fail, "settings", "no file at " + path,
+                "create it with master_key and allowed_origins (the package's example: "
+                "/etc/kolvane/kolvane.conf), or install your bank's package kolvane-bank-NAME");
+    return false;  // the defaults stand for the checks below
   }
-  for (const auto& origin : settings.allowedOrigins) {
-    if (SoundOrigin(origin))
-      report.Item(Verdict::Ok, "origin", origin);
-    else
-      report.Item(Verdict::Fail, "origin", origin + " is neither https nor a local http address",
-                  "list the bank's https origin; the extension never lets such a page reach "
-                  "the component");
+  for (size_t i = 1; i < settings.banks.size(); ++i) {
+    const platform::Bank& bank = settings.banks[i];
+    if (stat(bank.source.c_str(), &st) == 0)
+      report.Item(Verdict::Ok, "bank " + bank.name,
+                  bank.source + " (mode " + Mode(st.st_mode) + ", owner uid " +
+                      std::to_string(st.st_uid) + ")");
+    CheckBank(report, bank);
   }
   return true;
 }

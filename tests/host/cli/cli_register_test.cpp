@@ -369,3 +369,71 @@ TEST_F(Registration, DoctorSaysWhyTheDialogModuleCannotBeLoaded) {
 
 }  // namespace
 }  // namespace kolvane::cli::test
+
+namespace kolvane::cli::test {
+namespace {
+
+// Without KOLVANE_CONFIG the banks' own files count too (the system's folder is one of the
+// test's own, in a mount namespace): doctor checks each, and names an origin two banks list.
+TEST_F(Registration, DoctorChecksEachBanksFileAndNamesAnOriginTwoBanksList) {
+  PutCard(0);
+  unsetenv("KOLVANE_CONFIG");
+  const fs::path etc = home / "etc";
+  fs::create_directories(etc / "banks.d");
+  auto bankFile = [&](const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+    chmod(file.c_str(), 0600);
+  };
+  const fs::path alpha = "/etc/kolvane/banks.d/alpha.conf";  // as the namespace shows it
+  const fs::path beta = home / "config/kolvane/banks.d/beta.conf";
+  bankFile(etc / "banks.d/alpha.conf",
+           "master_key = A0A1A2A3A4A5A6A7A8A9AAABACADAEAF\nallowed_origins = https://a.example\n");
+  ASSERT_EQ(Kolvane({"register"}).exitCode, 0);
+  auto doctor = [&] {
+    return RunProcess(
+        KOLVANE_SOURCE_DIR "/tests/support/with_own_etc_kolvane.sh",
+        {etc.string(), KOLVANE_CLI_PATH, "doctor", "--root", (home / "root").string()});
+  };
+  struct Case {
+    std::string name;
+    std::string betaText;
+    int exitCode;
+    std::vector<std::string> lines;  // each followed by its fix when it is a FAIL
+  } cases[] = {
+      {.name = "two sound banks and no main file",
+       .betaText = "master_key = B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF\nallowed_origins = "
+                   "https://b.example\n",
+       .exitCode = 0,
+       .lines = {"ok    bank alpha: " + alpha.string() + " (mode 0600",
+                 "ok    bank alpha origin: https://a.example",
+                 "ok    bank beta master key: present",
+                 "ok    bank beta origin: https://b.example"}},
+      {.name = "a bank without its key",
+       .betaText = "allowed_origins = https://b.example\n",
+       .exitCode = 1,
+       .lines = {"FAIL  bank beta master key: no master_key in " + beta.string()}},
+      {.name = "an origin two banks list",
+       .betaText = "master_key = B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF\nallowed_origins = "
+                   "https://b.example https://a.example\n",
+       .exitCode = 1,
+       .lines = {"FAIL  settings: the origin https://a.example is listed by both bank alpha (" +
+                 alpha.string() + ") and bank beta (" + beta.string() + ")"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bankFile(beta, c.betaText);
+    auto r = doctor();
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    for (const auto& line : c.lines) {
+      size_t at = r.out.find(line);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << r.out << r.err;
+      if (line.rfind("FAIL", 0) == 0) {
+        EXPECT_EQ(r.out.find("      fix: ", at), r.out.find('\n', at) + 1) << r.out;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kolvane::cli::test
