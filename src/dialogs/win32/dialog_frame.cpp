@@ -66,6 +66,10 @@ INT_PTR DialogFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       bool defaultFocus = OnInit();
       Centre(m_hwnd);
       SetWindowPos(m_hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      // In front of the browser too when a process of its own shows it (the host): the browser,
+      // the foreground process, started that process and so lets it take the foreground. In
+      // the page's own process (the DLL) the dialog is in front already.
+      SetForegroundWindow(m_hwnd);
       if (m_opened && *m_opened) (*m_opened)(m_hwnd);
       return defaultFocus ? TRUE : FALSE;
     }

@@ -32,7 +32,8 @@ class TopmostHook {
 
 int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) {
   TopmostHook topmost;
-  return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), style | MB_TOPMOST);
+  return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(),
+                     style | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
 }  // namespace kolvane::dialogs::win32

@@ -12,7 +12,9 @@
 //   swap            no dialog: the card is taken out and put back once
 //   message         OK in a message box
 // Lines: "DIALOG KIND LABEL" with the prompt label's text, "ACCOUNT TEXT" for each account
-// listed, "TEXT TEXT" and "CAPTION TEXT" for a message box; "PASS dialog_driver" last.
+// listed, "TEXT TEXT" and "CAPTION TEXT" for a message box, "FRONT KIND TOPMOST FOREGROUND"
+// (each "yes" or "no") for whether the dialog is topmost and the foreground window;
+// "PASS dialog_driver" last.
 #include <windows.h>
 
 #include <string>
@@ -84,6 +86,11 @@ void Answer(const std::string& step) {
   HWND dialog = NextDialog();
   const std::string kind = KindOf(dialog);
   Say("DIALOG %s %s", kind.c_str(), LabelOf(dialog).c_str());
+  // The dialog takes the foreground as it opens; it may not have finished opening yet.
+  const bool topmost = (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  for (int waited = 0; GetForegroundWindow() != dialog && waited < 2000; waited += 50) Sleep(50);
+  Say("FRONT %s %s %s", kind.c_str(), topmost ? "yes" : "no",
+      GetForegroundWindow() == dialog ? "yes" : "no");
   const std::string wanted = action.substr(0, action.find('-'));
   if (kind != wanted) Fail("step " + step + " met the " + kind + " dialog");
   if (action == "pin") {
