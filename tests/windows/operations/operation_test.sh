@@ -5,11 +5,14 @@
 # scenario's steps, or (the win32-* scenarios, on a display) the Win32 dialogs answered by
 # DIALOG_DRIVER. The session key is wrapped under the test master key (operations_setup.sh); the
 # results are decrypted with the Linux build's `kolvane decrypt` and held to the card's own
-# answer in its APDU log.
+# answer in its APDU log. With KOLVANE_HOST_EXE (kolvane-host.exe) the same scenarios run through
+# the native-messaging host instead, with the Linux build's kolvane_host_page as the page.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scenario=$1 work=$2 driver=${3:-}
 source "$here/operations_setup.sh"
+page_name=page_calls.js
+if [ -n "${KOLVANE_HOST_EXE:-}" ]; then page_name=kolvane_host_page; fi
 failures=0
 fail() {
   echo "FAIL $scenario: $*" >&2
@@ -36,14 +39,22 @@ if [ "$scenario" = --page ]; then
   if [ -n "$fault" ]; then echo "@card 0 $fault"; fi
   ready=$work/card.ready
   rm -f "$ready"
-  export KOLVANE_PAGE_READY=$(winpath "$ready")
+  if [ -n "${KOLVANE_HOST_EXE:-}" ]; then
+    # The browser's side runs here: Linux paths, and the host started by wine.
+    export KOLVANE_PAGE_READY=$ready KOLVANE_DIALOG_LOG=$work/dialogs.log
+    export KOLVANE_TEST_HOST="wine $KOLVANE_HOST_EXE"
+    page_command=(kolvane_host_page "$@")
+  else
+    export KOLVANE_PAGE_READY=$(winpath "$ready")
+    page_command=(wine cscript //nologo "$(winpath "$here/page_calls.js")" "$@")
+  fi
   if [ -n "${KOLVANE_DIALOG_DRIVER:-}" ]; then
     # shellcheck disable=SC2086 # the steps are words
     wine "$KOLVANE_DIALOG_DRIVER" $KOLVANE_DRIVER_STEPS 2>&1 | sed -u 's/\r$//' |
       tee "$work/driver.out" &
   fi
   {
-    wine cscript //nologo "$(winpath "$here/page_calls.js")" "$@" 2>&1
+    "${page_command[@]}" 2>&1
     echo "EXIT $?"
   } | sed -u 's/\r$//' | tee "$work/page.out" &
   page=$!
@@ -75,6 +86,10 @@ if [ "$scenario" = --page ]; then
   wait "$page"
   status=$?
   wait
+  # Whether the card's program is still connected to the stand-in's reader once the page is done.
+  if [ "${KOLVANE_CARD_OUT:-}" != 1 ]; then
+    if card_connected "${KOLVANE_TEST_READERS##*=}"; then echo "CARD held"; else echo "CARD free"; fi >>"$work/page.out"
+  fi
   exit "$status"
 fi
 
@@ -133,6 +148,24 @@ else
       win32="prompt-enter"
       calls=(Login:true) codes=(80110007)
       ;;
+    # The page goes away (the host's input ends) during each dialog: the dialog ends as
+    # cancelled, the operation runs its end steps and replies, and the host leaves.
+    host-end-in-pin)
+      steps='[{"dialog": "pin", "hold": true}]'
+      calls=(GenerateTAC:true:end) codes=(8011000F)
+      ;;
+    host-end-in-confirm)
+      steps="[$pin, {\"dialog\": \"confirm\", \"hold\": true}]"
+      calls=(GenerateTAC:true:end) codes=(8011000B)
+      ;;
+    host-end-in-reinsert)
+      steps='[{"dialog": "reinsert"}]'
+      calls=(Login:true:end) codes=(80110006)
+      ;;
+    host-end-in-notice)
+      steps='[{"dialog": "notice"}]' card_out=1
+      calls=(GenerateTAC:true:end) codes=(80110006)
+      ;;
     *)
       echo "operation_test.sh: unknown scenario $scenario" >&2
       exit 2
@@ -156,8 +189,8 @@ export KOLVANE_CARD_OUT=$card_out
 "$here/../stand_in/with_cards.sh" --work "$work/cards" --cards 1 --reader "Virtual PCD 00 00=@0" \
   -- "$0" --page "$swap" "$work" "$fault" "${calls[@]}" >/dev/null || true
 cat "$work/page.out"
-[ "$(tail -n 2 "$work/page.out")" = "PASS page_calls.js
-EXIT 0" ] || fail "page_calls.js did not pass"
+grep -qx "PASS $page_name" "$work/page.out" && grep -qx "EXIT 0" "$work/page.out" ||
+  fail "$page_name did not pass"
 
 # One CALL line per call, with its code.
 mapfile -t got < <(sed -n 's/^CALL [A-Za-z]* //p' "$work/page.out")
@@ -276,11 +309,28 @@ if [ -n "$row" ]; then
   fi
 fi
 
+case $scenario in
+  host-end-in-*)
+    read -r _ status ms < <(grep '^ENDED ' "$work/page.out") || fail "no ENDED line"
+    expect "the host's exit status" "${status:-}" 0
+    # End of input ends the host within a second, in every dialog.
+    [ "${ms:-99999}" -lt 1000 ] || fail "the host left ${ms:-never} ms after its input ended"
+    if [ -z "$card_out" ]; then expect "the card" "$(sed -n 's/^CARD //p' "$work/page.out")" free; fi
+    dialogs | grep -q '"result":"cancel"' || fail "no dialog ended as cancelled"
+    ;;
+esac
+
 shown() { sed -n "s/^$1 //p" "$work/driver.out"; }
 case $scenario in
   win32-*)
     cat "$work/driver.out"
     [ "$(tail -n 1 "$work/driver.out")" = "PASS dialog_driver" ] || fail "dialog_driver did not pass"
+    if [ -n "${KOLVANE_HOST_EXE:-}" ]; then
+      # A process of its own shows them: each is topmost and in front of the browser.
+      [ -n "$(shown FRONT)" ] || fail "the driver saw no dialog"
+      behind=$(shown FRONT | grep -v ' yes yes$' || true)
+      [ -z "$behind" ] || fail "dialogs not in front (kind, topmost, foreground): $behind"
+    fi
     ;;
 esac
 case $scenario in
