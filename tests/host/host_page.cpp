@@ -8,10 +8,12 @@
 // lines per call, "PASS kolvane_host_page" last, and exits 0 only then.
 //
 // A CALL with a third part, "end" ("GenerateTAC:true:end"), is the page going away during that
-// call's dialog: once the dialog log (KOLVANE_DIALOG_LOG) says a dialog holds, or a second has
-// passed, the host's input is closed; its reply must still come (the operation ran its end
-// steps), and "ENDED status milliseconds" says how the host left and how long after its input
-// ended. Nothing is sent after it.
+// call's dialog: once the dialog is up, the host's input is closed; its reply must still come
+// (the operation ran its end steps), and "ENDED status milliseconds" says how the host left and
+// how long after its input ended. Nothing is sent after it. The dialog is up when the file
+// KOLVANE_DIALOG_SHOWN exists, if that is set (the real dialogs' driver makes it); else when the
+// scripted dialogs' log (KOLVANE_DIALOG_LOG) says one holds, or a second after the call (the card
+// prompts log only as they end).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,10 +63,18 @@ json Args(const std::string& member, bool checkCard, const std::string& wrapped)
   return {"0001", "0002", kGenTac, kConfirm, "822", wrapped, checkCard};
 }
 
-bool DialogHolds() {
-  std::ifstream in(Env("KOLVANE_DIALOG_LOG"));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return text.find("\"holding\":true") != std::string::npos;
+void AwaitDialog() {
+  const std::string shown = Env("KOLVANE_DIALOG_SHOWN");
+  const auto until = Clock::now() + (shown.empty() ? 1s : 60s);
+  for (; Clock::now() < until; std::this_thread::sleep_for(20ms)) {
+    if (!shown.empty()) {
+      if (std::filesystem::exists(shown)) return;
+      continue;
+    }
+    std::ifstream in(Env("KOLVANE_DIALOG_LOG"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("\"holding\":true") != std::string::npos) return;
+  }
 }
 
 int Fail(const std::string& why) {
@@ -103,8 +113,7 @@ int main(int argc, char** argv) {
     std::chrono::milliseconds endedAfter{0};
     int status = 0;
     if (ends) {
-      for (auto until = Clock::now() + 1s; !DialogHolds() && Clock::now() < until;)
-        std::this_thread::sleep_for(20ms);
+      AwaitDialog();
       const auto closed = Clock::now();
       status = host.CloseAndWait(10000);
       endedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed);

@@ -49,9 +49,13 @@ if [ "$scenario" = --page ]; then
     page_command=(wine cscript //nologo "$(winpath "$here/page_calls.js")" "$@")
   fi
   if [ -n "${KOLVANE_DIALOG_DRIVER:-}" ]; then
+    # The driver says when a dialog it holds is up, for the page that goes away then.
+    shown=$work/dialog.shown
+    rm -f "$shown"
     # shellcheck disable=SC2086 # the steps are words
-    wine "$KOLVANE_DIALOG_DRIVER" $KOLVANE_DRIVER_STEPS 2>&1 | sed -u 's/\r$//' |
-      tee "$work/driver.out" &
+    KOLVANE_DIALOG_SHOWN=$(winpath "$shown") wine "$KOLVANE_DIALOG_DRIVER" $KOLVANE_DRIVER_STEPS 2>&1 |
+      sed -u 's/\r$//' | tee "$work/driver.out" &
+    if [ -n "${KOLVANE_HOST_EXE:-}" ]; then export KOLVANE_DIALOG_SHOWN=$shown; fi
   fi
   {
     "${page_command[@]}" 2>&1
@@ -165,6 +169,27 @@ else
     host-end-in-notice)
       steps='[{"dialog": "notice"}]' card_out=1
       calls=(GenerateTAC:true:end) codes=(80110006)
+      ;;
+    # The same with the Win32 dialogs, the message box included.
+    win32-end-in-pin)
+      win32="hold"
+      calls=(GenerateTAC:true:end) codes=(8011000F)
+      ;;
+    win32-end-in-confirm)
+      win32="pin=123456 hold"
+      calls=(GenerateTAC:true:end) codes=(8011000B)
+      ;;
+    win32-end-in-reinsert)
+      win32="hold"
+      calls=(Login:true:end) codes=(80110006)
+      ;;
+    win32-end-in-notice)
+      win32="hold" card_out=1
+      calls=(GenerateTAC:true:end) codes=(80110006)
+      ;;
+    win32-end-in-message)
+      win32="pin=654321 hold"
+      calls=(GenerateTAC:true:end) codes=(80110008)
       ;;
     *)
       echo "operation_test.sh: unknown scenario $scenario" >&2
@@ -310,13 +335,15 @@ if [ -n "$row" ]; then
 fi
 
 case $scenario in
-  host-end-in-*)
+  *-end-in-*)
     read -r _ status ms < <(grep '^ENDED ' "$work/page.out") || fail "no ENDED line"
     expect "the host's exit status" "${status:-}" 0
     # End of input ends the host within a second, in every dialog.
     [ "${ms:-99999}" -lt 1000 ] || fail "the host left ${ms:-never} ms after its input ended"
     if [ -z "$card_out" ]; then expect "the card" "$(sed -n 's/^CARD //p' "$work/page.out")" free; fi
-    dialogs | grep -q '"result":"cancel"' || fail "no dialog ended as cancelled"
+    if [ -z "$win32" ]; then
+      dialogs | grep -q '"result":"cancel"' || fail "no dialog ended as cancelled"
+    fi
     ;;
 esac
 
