@@ -114,8 +114,10 @@ void CheckSessionKey(benchmark::State& state) {
   for (size_t i = 0; i < session.size(); ++i) session[i] = 0x5A;
   std::string wrapped;
   security::WrapSessionKey(*master, session, wrapped);
+  security::SessionKeyStore store;
   const std::u16string text(wrapped.begin(), wrapped.end());
-  for (auto _ : state) benchmark::DoNotOptimize(security::CheckSessionKey(text, Cp950(), master));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(security::CheckSessionKey(text, Cp950(), master, store));
 }
 void EncryptTac(benchmark::State& state) {
   const std::optional<platform::MasterKeyBytes> master = Master();
@@ -123,12 +125,13 @@ void EncryptTac(benchmark::State& state) {
   for (size_t i = 0; i < session.size(); ++i) session[i] = 0x5A;
   std::string wrapped;
   security::WrapSessionKey(*master, session, wrapped);
-  security::CheckSessionKey(std::u16string(wrapped.begin(), wrapped.end()), Cp950(), master);
+  security::SessionKeyStore store;
+  security::CheckSessionKey(std::u16string(wrapped.begin(), wrapped.end()), Cp950(), master, store);
   const uint8_t tac[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   for (auto _ : state) {
     std::string out;
-    benchmark::DoNotOptimize(
-        security::EncryptToHex(true, security::CRYPT_MODE_CBC, tac, sizeof tac, out, master));
+    benchmark::DoNotOptimize(security::EncryptToHex(true, security::CRYPT_MODE_CBC, tac, sizeof tac,
+                                                    out, master, store));
   }
 }
 

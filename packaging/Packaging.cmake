@@ -4,7 +4,8 @@
 # written and removed by the maintainer scripts) and an example settings file without a key.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/extension DESTINATION share/kolvane)
 install(FILES ${PROJECT_SOURCE_DIR}/web/kolvane.js ${PROJECT_SOURCE_DIR}/web/kolvane.mjs
-  ${PROJECT_SOURCE_DIR}/web/kolvane.d.ts DESTINATION share/kolvane/web)
+  ${PROJECT_SOURCE_DIR}/web/kolvane.d.ts ${PROJECT_SOURCE_DIR}/web/kolvane.d.mts
+  DESTINATION share/kolvane/web)
 
 set(manifests ${CMAKE_BINARY_DIR}/package-manifests)
 add_custom_command(OUTPUT ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
@@ -38,11 +39,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What is loaded at run time and so escapes shlibdeps: libcrypto (libssl3), the Qt platform
-# plugins, natively on Wayland too, and ICU for host names outside ASCII.
+# What is loaded at run time and so escapes shlibdeps: libcrypto (libssl3), nettle's triple DES,
+# the Qt platform plugins, natively on Wayland too, and ICU for host names outside ASCII.
 string(REGEX MATCH "^[0-9]+" _kolvane_icu_major "${ICU_UC_VERSION}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "pcscd, libssl3, libicu${_kolvane_icu_major}, qt6-qpa-plugins, \
-qt6-wayland, fonts-arphic-uming | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pcscd, libssl3, libnettle8, libicu${_kolvane_icu_major}, \
+qt6-qpa-plugins, qt6-wayland, fonts-arphic-uming | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles
   ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -133,21 +133,98 @@ export interface ResultCodeRow {
 /** The component object: the IVorn members under their own names. */
 export interface Vorn {
   // <generated from src/com/kolvane.idl.in: do not edit>
+  /**
+   * One whole card transaction without Login: reader choice, PIN, the card's accounts, the
+   * cardholder's confirmation and choice of source account, the PIN again, then the card's
+   * serial and TAC, handed back encrypted. Resolves to the result code (0 success, see
+   * Kolvane.ResultCode). Empties PCode, Issuer, Comment, OutAxno, TrancNo, TAC and TACMAC first;
+   * on success all seven are set, on a failure those set before it stay (docs/page-library.md).
+   * @param bsPCode1 processing code used when bsToBankNo's first 3 characters are the card's
+   *   bank code (Issuer's first 3), at least 3 characters
+   * @param bsPCode2 processing code used for any other bank, at least 3 characters; with both
+   *   codes "2568" the GenTAC values reach the card untrimmed
+   * @param bsGenTAC the fields the card signs, "1:PCode;2:OutAcno;3:100000;": each field
+   *   [N:]VALUE; with N its number from 1; PCode becomes the chosen processing code, OutAcno
+   *   the chosen account (both must occur); the confirmation text names field N as TACN
+   * @param bsUserConirmData the confirmation rows LABEL:VALUE:CODE; ("Amount:TAC3:N;"): VALUE
+   *   a field TACN, OutBankID (the card's bank code) or text; CODE N shows an amount (without
+   *   a "." the last two digits are cents), S the text as it is; must not be empty
+   * @param bsToBankNo the destination bank; its first 3 characters choose the processing code
+   * @param bsSessionKey the session key the bank's server wrapped under the master key (48 hex)
+   * @param bCheckCard true: a card already in the reader is used at once; false: the cardholder
+   *   must take the card out and put it back first (the notice). The reverse of Login's.
+   */
   GenerateTAC(bsPCode1: string, bsPCode2: string, bsGenTAC: string, bsUserConirmData: string,
               bsToBankNo: string, bsSessionKey: string, bCheckCard: boolean): Promise<number>;
+  /**
+   * The card's bank code (3 characters) followed by "00000"; "00000" until an account read
+   * (GenerateTAC, Transact), so also after Login.
+   */
   readonly Issuer: string;
+  /** The account record's comment item, as hex; set by GenerateTAC and Transact. */
   readonly Comment: string;
+  /** The source account the cardholder chose in the confirmation (what replaced OutAcno). */
   readonly OutAxno: string;
+  /**
+   * The card's transaction serial, encrypted under the session key (CBC, the master key's
+   * first half as IV), upper-case hex; open it on the server with TAC and TACMAC.
+   */
   readonly TrancNo: string;
+  /** The card's TAC, encrypted under the session key as TrancNo is, upper-case hex. */
   readonly TAC: string;
+  /**
+   * The same TAC encrypted under the session key in ECB, upper-case hex: the server checks
+   * that both TACs agree.
+   */
   readonly TACMAC: string;
+  /** The processing code chosen: bsPCode1 when bsToBankNo is the card's bank, else bsPCode2. */
   readonly PCode: string;
+  /** The last operation's result code (signed), as the operation resolved to. */
   readonly ErrCode: number;
+  /**
+   * The cardholder's text for a result code: the component's own in Traditional Chinese, the
+   * system's text for the others (in the host's language, with its line break), "" for a code
+   * without one (0x8011000D, 0x8011000E). For logs use Kolvane.describe(code).
+   */
   GetErrMsg(ErrCode: number): Promise<string>;
+  /**
+   * The colour of the confirmation's text, 0x00BBGGRR (default 0x000066FF, #FF6600), used by
+   * the next GenerateTAC or Transact.
+   */
   FontColor: number;
+  /** Sets FontColor and resolves once the component has it (assigning FontColor does not wait). */
   setFontColor(newVal: number): Promise<void>;
+  /**
+   * The SHA-1 of the PC/SC library file the component binds, as 40 upper-case hex digits in
+   * value, with retval true; value null and retval false (ErrCode the reason) when it cannot
+   * be read. Needs no card.
+   */
   DigestWinSCard(): Promise<{ value: string | null; retval: boolean }>;
+  /**
+   * Opens a login session for one Transact: reader choice, the card connected, the PIN
+   * verified, the card's record kept. Resolves to the result code. Empties PCode, Issuer,
+   * Comment, OutAxno, TrancNo, TAC and TACMAC and sets none of them: after it Issuer reads
+   * "00000". The session stays until Transact, the next Login or GenerateTAC, or release.
+   * @param bsSessionKey the wrapped session key (48 hex); Transact must be given the same text
+   * @param bCheckCard true: the cardholder must take the card out and put it back (the prompt)
+   *   even when it is in the reader; false: a card in the reader is used at once
+   */
   Login(bsSessionKey: string, bCheckCard: boolean): Promise<number>;
+  /**
+   * The transaction of GenerateTAC on Login's session: no reader choice and no first PIN;
+   * the card must be Login's and bsSessionKey Login's text. Resolves to the result code.
+   * Sets PCode, Issuer, Comment, OutAxno, TrancNo, TAC and TACMAC as GenerateTAC does, but
+   * empties none first: those it does not reach keep their values. Ends the session whatever
+   * the outcome, but for RC_PCODE_LENGTH (checked first; the session stays for a retry).
+   * @param bsPCode1 as GenerateTAC's
+   * @param bsPCode2 as GenerateTAC's
+   * @param bsGenTAC as GenerateTAC's
+   * @param bsUserConirmData as GenerateTAC's
+   * @param bsToBankNo as GenerateTAC's
+   * @param bsSessionKey the same text Login was given, to the letter (it is not unwrapped again)
+   * @param bCheckCard true: after the confirmation the cardholder must take the card out and
+   *   put it back (the prompt); false: no re-insertion
+   */
   Transact(bsPCode1: string, bsPCode2: string, bsGenTAC: string, bsUserConirmData: string,
            bsToBankNo: string, bsSessionKey: string, bCheckCard: boolean): Promise<number>;
   // </generated>

@@ -4,6 +4,7 @@
 #include "card/winscard_binding.h"
 #include "com/com_module.h"
 #include "com/ivorn.h"
+#include "platform/windows/cryptoapi.h"
 
 using kolvane::com::ComModule;
 
@@ -23,10 +24,13 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 // A thread left in a PC/SC call past its bound (a card that stopped answering) still runs this
 // module's code: the module stays until it has returned.
+// Once nothing is left, the key loader goes too: the provider it holds is released before the
+// module that would release it is unloaded.
 STDAPI DllCanUnloadNow() {
-  return ComModule::Instance().LockCount() == 0 && kolvane::base::StoppableThread::Running() == 0
-             ? S_OK
-             : S_FALSE;
+  if (ComModule::Instance().LockCount() != 0 || kolvane::base::StoppableThread::Running() != 0)
+    return S_FALSE;
+  kolvane::platform::windows::ReleaseKeyLoader();
+  return S_OK;
 }
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {

@@ -4,6 +4,7 @@
 
 #include "com/bstr.h"
 #include "com/com_module.h"
+#include "dialogs/win32/quit_message.h"
 
 namespace kolvane::com {
 
@@ -143,6 +144,19 @@ HRESULT VornObject::DigestWinSCard(VARIANT* pvValue, VARIANT_BOOL* pvbRetval) {
 
 HRESULT VornObject::Operation(long* plReturn,
                               const std::function<kolvane::HRESULT(int32_t*)>& run) {
+  // The page may let go of the object while one of its dialogs is up (the page torn down): the
+  // object, and everything its dialogs and threads touch, stays until the operation returns.
+  // A quit message that ends one of its dialogs (as cancelled) is posted again once it has.
+  const dialogs::win32::QuitDeferral quit;
+  IUnknown* const holder = m_outer;
+  holder->AddRef();
+  HRESULT hr = RunOperation(plReturn, run);
+  holder->Release();  // may destroy the object
+  return hr;
+}
+
+HRESULT VornObject::RunOperation(long* plReturn,
+                                 const std::function<kolvane::HRESULT(int32_t*)>& run) {
   return Member([&]() -> HRESULT {
     if (plReturn == nullptr) return E_POINTER;
     // The dialogs' modal loops dispatch the page's thread's messages, so the page's script can

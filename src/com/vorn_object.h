@@ -2,6 +2,7 @@
 #include <functional>
 #include <new>
 
+#include "card/bounded_call.h"
 #include "com/com_ptr.h"
 #include "com/com_windows.h"
 #include "com/ivorn.h"
@@ -71,6 +72,9 @@ class VornObject final : public IVorn, public IObjectSafety, public IObjectWithS
   HRESULT AnswerInterface(REFIID riid, void** ppv);
   // Whether the object answers `riid`, the reference released again at once.
   HRESULT Answers(REFIID riid);
+  // DigestWinSCard through IDispatch with an [out] argument that is no VARIANT by reference.
+  HRESULT InvokeDigest(ITypeInfo* info, WORD wFlags, const DISPPARAMS& params, VARIANT* pVarResult,
+                       EXCEPINFO* pExcepInfo, UINT* puArgErr);
   // The type library's ITypeInfo of IVorn, loaded from the module on first use.
   HRESULT TypeInfo(ITypeInfo** info);
   // Runs a member's body unless the site lock refuses; nothing it throws leaves the object.
@@ -88,12 +92,17 @@ class VornObject final : public IVorn, public IObjectSafety, public IObjectWithS
   // A text property into a new BSTR; a long property.
   HRESULT TextProperty(kolvane::HRESULT (CVorn::*get)(std::u16string*) const, BSTR* pVal);
   HRESULT LongProperty(kolvane::HRESULT (CVorn::*get)(int32_t*) const, long* pVal);
-  // One of the card operations, its result into plReturn.
+  // One of the card operations, its result into plReturn, with a reference on the object held
+  // until it has returned.
   HRESULT Operation(long* plReturn, const std::function<kolvane::HRESULT(int32_t*)>& run);
+  HRESULT RunOperation(long* plReturn, const std::function<kolvane::HRESULT(int32_t*)>& run);
 
   InnerUnknown m_inner{*this};
   IUnknown* m_outer;  // the outer unknown, or the inner one when not aggregated
   ULONG m_refs = 0;
+  // The object's card commands run on the process's worker; declared before the component, so
+  // that what the component closes as it goes still runs there.
+  card::CommandWorkerHold m_commandWorker = card::HoldCommandWorker();
   ObjectEnvironment m_env;
   CVorn m_vorn;
   ScriptingSafety m_safety;

@@ -15,6 +15,7 @@
 #include "platform/code_page.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
+#include "security/session_key_store.h"
 
 namespace kolvane {
 
@@ -117,6 +118,9 @@ class CVorn {
   // The key text that Login accepted. It outlives the login session: a Transact with it after
   // the session's close fails at the card, not at the key.
   std::string m_strLoginSessionKey;
+  // The session key this object's last check left, which its results are encrypted under;
+  // another object's check never touches it.
+  security::SessionKeyStore m_sessionKey;
   // Each handle in it is closed through the library it came from, which stays loaded until
   // then; the connection goes first.
   std::optional<LoginSession> m_login;

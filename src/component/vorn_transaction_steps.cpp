@@ -26,8 +26,8 @@ std::string First3(const std::string& s) { return s.substr(0, 3); }
 }  // namespace
 
 std::optional<HRESULT> CVorn::AcceptSessionKey(const Bstr& bsSessionKey, int32_t* plReturn) {
-  ResultCode keyCheck =
-      security::CheckSessionKey(bsSessionKey, m_env.codePage, m_env.settings.masterKey);
+  ResultCode keyCheck = security::CheckSessionKey(bsSessionKey, m_env.codePage,
+                                                  m_env.settings.masterKey, m_sessionKey);
   m_lErrCode = static_cast<int32_t>(keyCheck);
   if (keyCheck == RC_OK) return std::nullopt;
   platform::SetLastError(keyCheck);
@@ -172,8 +172,8 @@ void CVorn::GenerateTacWithCard(const cardholder::CardProcedures& procedures, st
   // The three results are set together, so that a failed encryption leaves all of them empty.
   std::string trancNo, tac, tacMac;
   auto encrypt = [&](bool withIv, uint32_t mode, std::span<const uint8_t> item, std::string& out) {
-    ResultCode rc = security::EncryptToHex(withIv, mode, item.data(),
-                                           static_cast<uint32_t>(item.size()), out, key);
+    ResultCode rc = security::EncryptToHex(
+        withIv, mode, item.data(), static_cast<uint32_t>(item.size()), out, key, m_sessionKey);
     m_lErrCode = static_cast<int32_t>(rc);
     if (rc != RC_OK) Raise(rc);
   };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "card/bounded_call.h"
 #include "card/winscard_binding.h"
 #include "host/crypto_preload.h"
 #include "host/dialog_runner_choice.h"
@@ -73,8 +74,12 @@ int main(int argc, char** argv) {
         [&](const host::RequestQueue::Item& refused) {
           return out.Write(host::HostSession::Refusal(refused));
         });
+    // The card commands and closes of every operation run on this one worker, started with the
+    // first operation and kept for the host's life.
+    card::CommandWorkerHold commandWorker = card::HoldCommandWorker();
     session.OnOperation([&](const std::string& member) {
       queue.StartReading();
+      if (commandWorker) card::StartCommandWorker(*commandWorker);
       // Every operation shows a dialog: the toolkit starts while its first card steps run.
       // What those steps load comes first (GenerateTAC and Login bind the PC/SC library before
       // any card access, Transact uses Login's), so that loading the toolkit, which holds the
@@ -88,8 +93,8 @@ int main(int argc, char** argv) {
       host::RequestQueue::Item item = queue.Next();
       if (item.status == host::FrameStatus::End) break;
       if (!out.Write(session.Handle(item.frame))) break;
-      // Once the page pauses, the cryptography the operations need loads on a thread of its
-      // own, off the path of the requests.
+      // Once the page pauses, the cipher the operations need loads on a thread of its own, off
+      // the path of the requests.
       if (!prepared && queue.QuietFor(std::chrono::milliseconds(1))) {
         host::PreloadCrypto();
         prepared = true;

@@ -40,7 +40,7 @@ class SessionCrypto {
 // The ciphertext length PKCS#5 padding gives for `length` bytes of plaintext.
 constexpr uint32_t PaddedLength(uint32_t length) { return (length / kBlockSize + 1) * kBlockSize; }
 
-// The OpenSSL form.
+// The platform's form: CryptoAPI on Windows, nettle elsewhere.
 std::unique_ptr<SessionCrypto> MakeSessionCrypto();
 
 }  // namespace kolvane::security

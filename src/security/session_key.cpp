@@ -29,7 +29,8 @@ std::span<const uint8_t, kBlockSize> IvOf(const platform::MasterKeyBytes& key) {
 
 ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
                            const platform::CodePage& codePage,
-                           const std::optional<platform::MasterKeyBytes>& masterKey) {
+                           const std::optional<platform::MasterKeyBytes>& masterKey,
+                           SessionKeyStore& store) {
   if (!bsSessionKey) return RC_SESSION_KEY_FORMAT;
   size_t count = bsSessionKey->size();
   if (count % 2 != 0 || count > kMaxSessionKeyDigits) return RC_SESSION_KEY_FORMAT;
@@ -53,11 +54,11 @@ ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
       unwrapped = false;
     }
     if (!unwrapped || n != kKeySize) {
-      SessionKeyStore::Instance().Replace(0, nullptr);
+      store.Replace(0, nullptr);
       platform::SetLastError(RC_SESSION_KEY_LENGTH);
       return RC_SESSION_KEY_LENGTH;
     }
-    SessionKeyStore::Instance().Replace(n, area.bytes.data());
+    store.Replace(n, area.bytes.data());
     return RC_OK;
   } catch (const ResultException& e) {
     return e.code;
@@ -65,11 +66,11 @@ ResultCode CheckSessionKey(const std::optional<std::u16string>& bsSessionKey,
 }
 
 ResultCode EncryptToHex(bool useMasterIv, uint32_t mode, const uint8_t* data, uint32_t length,
-                        std::string& out,
-                        const std::optional<platform::MasterKeyBytes>& masterKey) {
+                        std::string& out, const std::optional<platform::MasterKeyBytes>& masterKey,
+                        const SessionKeyStore& store) {
   try {
     SessionKeyBytes key;
-    if (!SessionKeyStore::Instance().Get(key)) return RC_SESSION_KEY_LENGTH;
+    if (!store.Get(key)) return RC_SESSION_KEY_LENGTH;
     if (length > kMaxPlaintext || (data == nullptr && length != 0))
       Raise(platform::kErrorInvalidParameter);
     auto crypto = MakeSessionCrypto();

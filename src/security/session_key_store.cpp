@@ -4,11 +4,6 @@
 
 namespace kolvane::security {
 
-SessionKeyStore& SessionKeyStore::Instance() {
-  static SessionKeyStore store;
-  return store;
-}
-
 void SessionKeyStore::Replace(uint32_t length, const uint8_t* key) {
   std::lock_guard lock(m_mutex);
   base::Wipe(m_key.data(), m_key.size());

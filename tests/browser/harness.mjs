@@ -114,9 +114,18 @@ export function makeWorld() {
   return world;
 }
 
+// The cardholders' language, Traditional Chinese: the locale zh_TW.UTF-8, made beside the build's
+// programs (or in the temporary folder, for installed ones), for the browser and its hosts.
+export function chineseLocale() {
+  const locales = bin.startsWith("/usr/") ? join(tmpdir(), "kolvane-locale") : join(bin, "..", "locale");
+  execFileSync(join(source, "tests/support/zh_tw_locale.sh"), [locales], { stdio: "inherit" });
+  return { LOCPATH: locales, LC_ALL: "zh_TW.UTF-8", LANG: "zh_TW.UTF-8", LANGUAGE: "zh_TW" };
+}
+
 // What the host needs in its environment; the browser passes it on to the hosts it starts.
 export function hostEnvironment(world, bed) {
   return {
+    ...chineseLocale(),
     KOLVANE_CONFIG: world.config,
     KOLVANE_TEST_UI: world.script,
     KOLVANE_TEST_UI_LOG: world.log,

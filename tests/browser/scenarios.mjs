@@ -18,6 +18,8 @@ export function scenarios({ world, bed, bank, driver }) {
     assert.equal(outcome.result, 0, JSON.stringify({ outcome, dialogs: world.dialogs() }));
     assert.equal(outcome.check.ok, true, JSON.stringify(outcome.check));
     assert.equal(outcome.check.tac, await bed.ask("tac"), "the bank decrypted the card's own TAC");
+    // The browser hands the host the cardholder's language: the system's text comes in Chinese.
+    assert.match(outcome.message, /^[^A-Za-z]+$/, "GetErrMsg(0) in Traditional Chinese");
   });
 
   add("Login and Transact on the demo page, checked by the bank", async () => {

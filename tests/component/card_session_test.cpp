@@ -6,8 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/hex.h"
 #include "base/result_code.h"
 #include "operation_fixture.h"
+#include "security/bank_side.h"
 
 namespace kolvane::test {
 namespace {
@@ -74,6 +76,42 @@ TEST_F(OperationTest, ALoginSessionSurvivesAnotherObjectsOperation) {
   Release(other);
   Release(object);
   ExpectCardFree();
+}
+
+// Another object's key check between a Login and its Transact, whether it checks out (with a key
+// of its own) or fails: the Transact's results are encrypted under the key its own Login checked.
+TEST_F(OperationTest, EachObjectEncryptsUnderTheKeyItCheckedItself) {
+  security::SessionKeyBytes otherKey;
+  for (size_t i = 0; i < otherKey.size(); ++i) otherKey[i] = static_cast<uint8_t>(0xA5 ^ i);
+  platform::MasterKeyBytes master;
+  ASSERT_TRUE(base::HexToBytes(kMasterKey, master.data(), master.size()));
+  std::string otherWrapped;
+  ASSERT_EQ(security::WrapSessionKey(master, otherKey, otherWrapped), 0u);
+  const struct {
+    const char* name;
+    std::string key;
+    int32_t code;
+  } others[] = {
+      {"another key checks out", otherWrapped, Code(RC_GENTAC_NO_OUTACNO)},
+      {"another key fails its check", std::string(32, '0'), Code(RC_SESSION_KEY_LENGTH)},
+  };
+  StartHost({kPin, kConfirmOk, kPin, kPin, kConfirmOk, kPin});
+  const int64_t other = CreateObject();
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Call("Login", {wrappedKey, false})["value"], 0);
+    // The other object's GenerateTAC ends after its key check, on its text.
+    json b = CallOn(other, "GenerateTAC",
+                    {"0001", "0002", "1:PCode;2:X;", kConfirm, "822", c.key, true});
+    EXPECT_EQ(b["value"], c.code) << b.dump();
+    json t = Transact(wrappedKey);
+    ASSERT_EQ(t["value"], 0) << t.dump();
+    const json& p = t["properties"];
+    const std::vector<uint8_t> tac = Decrypt(p["TAC"], true);
+    EXPECT_EQ(tac.size(), 8u);
+    EXPECT_EQ(Decrypt(p["TACMAC"], false), tac);
+  }
+  Release(other);
 }
 
 // ---- A card another client holds ------------------------------------------------------------

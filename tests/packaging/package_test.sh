@@ -24,7 +24,8 @@ if [ "$case" = depends ]; then
   # What the host and the dialog module load at run time, which shlibdeps cannot see.
   depends=$(dpkg-deb -f "$deb" Depends)
   icu=$(dpkg -S "*/libicuuc.so.[0-9]*" | head -1 | cut -d: -f1)
-  for package in libssl3 "$icu" qt6-qpa-plugins qt6-wayland; do
+  nettle=$(dpkg -S "*/libnettle.so.[0-9]*" | head -1 | cut -d: -f1)
+  for package in libssl3 "$nettle" "$icu" qt6-qpa-plugins qt6-wayland; do
     grep -Eq "(^|, )$package(,| |$)" <<<"$depends" || fail "Depends lacks $package: $depends"
   done
   echo "PASS: $depends"

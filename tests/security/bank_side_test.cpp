@@ -14,9 +14,10 @@ class BankSide : public ::testing::Test {
     std::string wrapped;
     ASSERT_EQ(WrapSessionKey(*test::Master(), m_session, wrapped), RC_OK);
     ASSERT_EQ(wrapped.size(), 48u);
-    ASSERT_EQ(CheckSessionKey(test::Wide(wrapped), *m_cp, test::Master()), RC_OK);
+    ASSERT_EQ(CheckSessionKey(test::Wide(wrapped), *m_cp, test::Master(), m_store), RC_OK);
   }
   std::unique_ptr<platform::CodePage> m_cp = platform::MakeCodePage(950);
+  SessionKeyStore m_store;
   SessionKeyBytes m_session = test::KeyFromHex<16>(test::kSessionHex);
 };
 
@@ -26,9 +27,9 @@ TEST_F(BankSide, DecryptsWhatTheComponentEncrypted) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << " length " << length);
       auto data = test::Sample(length);
       std::string hex;
-      ASSERT_EQ(
-          EncryptToHex(mode == CRYPT_MODE_CBC, mode, data.data(), length, hex, test::Master()),
-          RC_OK);
+      ASSERT_EQ(EncryptToHex(mode == CRYPT_MODE_CBC, mode, data.data(), length, hex, test::Master(),
+                             m_store),
+                RC_OK);
       auto cipher = test::Bytes(hex);
       std::vector<uint8_t> plain;
       ASSERT_EQ(DecryptResult(m_session, mode, test::Master(), cipher.data(),
@@ -42,7 +43,8 @@ TEST_F(BankSide, DecryptsWhatTheComponentEncrypted) {
 TEST_F(BankSide, UndecryptableInputIsReportedAndLeavesOutput) {
   auto data = test::Sample(8);
   std::string hex;
-  ASSERT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data.data(), 8, hex, test::Master()), RC_OK);
+  ASSERT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data.data(), 8, hex, test::Master(), m_store),
+            RC_OK);
   auto cipher = test::Bytes(hex);
   SessionKeyBytes wrongKey = test::KeyFromHex<16>(test::kOtherSessionHex);
   struct Case {

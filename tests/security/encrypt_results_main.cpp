@@ -36,8 +36,9 @@ std::string Answer(const std::string& line, const platform::CodePage& codePage) 
       !base::HexToBytes(tacHex, tac.data(), tac.size()))
     return "error usage";
   const std::optional<platform::MasterKeyBytes> master = key;
+  security::SessionKeyStore store;
   if (ResultCode rc = security::CheckSessionKey(std::u16string(wrapped.begin(), wrapped.end()),
-                                                codePage, master);
+                                                codePage, master, store);
       rc != RC_OK)
     return Error(rc);
   std::string out[3];
@@ -49,9 +50,9 @@ std::string Answer(const std::string& line, const platform::CodePage& codePage) 
                {true, security::CRYPT_MODE_CBC, tac},
                {false, security::CRYPT_MODE_ECB, tac}};
   for (int i = 0; i < 3; ++i)
-    if (ResultCode rc =
-            security::EncryptToHex(items[i].masterIv, items[i].mode, items[i].data.data(),
-                                   static_cast<uint32_t>(items[i].data.size()), out[i], master);
+    if (ResultCode rc = security::EncryptToHex(
+            items[i].masterIv, items[i].mode, items[i].data.data(),
+            static_cast<uint32_t>(items[i].data.size()), out[i], master, store);
         rc != RC_OK)
       return Error(rc);
   return out[0] + " " + out[1] + " " + out[2];

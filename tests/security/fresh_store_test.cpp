@@ -8,11 +8,12 @@ namespace kolvane::security {
 namespace {
 
 TEST(FreshProcess, EncryptionBeforeAnyCheckHasNoSessionKey) {
+  const SessionKeyStore store;
   std::string out = "unchanged";
   const uint8_t data[] = {1, 2, 3};
-  EXPECT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data, 3, out, test::Master()),
+  EXPECT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data, 3, out, test::Master(), store),
             RC_SESSION_KEY_LENGTH);
-  EXPECT_EQ(EncryptToHex(false, CRYPT_MODE_ECB, data, 3, out, test::Master()),
+  EXPECT_EQ(EncryptToHex(false, CRYPT_MODE_ECB, data, 3, out, test::Master(), store),
             RC_SESSION_KEY_LENGTH);
   EXPECT_EQ(out, "unchanged");
 }

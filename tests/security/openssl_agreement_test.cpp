@@ -45,11 +45,12 @@ class OpenSslAgreement : public ::testing::Test {
     std::string wrapped = OpenSslEncrypt("des-ede-cbc", test::kMasterHex, "0000000000000000",
                                          test::Bytes(test::kSessionHex));
     ASSERT_EQ(wrapped.size(), 48u);
-    ASSERT_EQ(
-        CheckSessionKey(std::u16string(wrapped.begin(), wrapped.end()), *m_cp, test::Master()),
-        RC_OK);
+    ASSERT_EQ(CheckSessionKey(std::u16string(wrapped.begin(), wrapped.end()), *m_cp, test::Master(),
+                              m_store),
+              RC_OK);
   }
   std::unique_ptr<platform::CodePage> m_cp = platform::MakeCodePage(950);
+  SessionKeyStore m_store;
 };
 
 TEST_F(OpenSslAgreement, CbcWithMasterIvAndEcbMatchForEveryLengthClass) {
@@ -59,10 +60,10 @@ TEST_F(OpenSslAgreement, CbcWithMasterIvAndEcbMatchForEveryLengthClass) {
     auto data = test::Sample(length);
     std::string cbc, ecb;
     ASSERT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data.data(), static_cast<uint32_t>(length), cbc,
-                           test::Master()),
+                           test::Master(), m_store),
               RC_OK);
     ASSERT_EQ(EncryptToHex(false, CRYPT_MODE_ECB, data.data(), static_cast<uint32_t>(length), ecb,
-                           test::Master()),
+                           test::Master(), m_store),
               RC_OK);
     EXPECT_EQ(cbc, OpenSslEncrypt("des-ede-cbc", test::kSessionHex, masterIv, data));
     EXPECT_EQ(ecb, OpenSslEncrypt("des-ede-ecb", test::kSessionHex, "", data));
@@ -73,7 +74,8 @@ TEST_F(OpenSslAgreement, CbcWithMasterIvAndEcbMatchForEveryLengthClass) {
 TEST_F(OpenSslAgreement, CbcWithZeroIvMatches) {
   auto data = test::Sample(9);
   std::string cbc;
-  ASSERT_EQ(EncryptToHex(false, CRYPT_MODE_CBC, data.data(), 9, cbc, test::Master()), RC_OK);
+  ASSERT_EQ(EncryptToHex(false, CRYPT_MODE_CBC, data.data(), 9, cbc, test::Master(), m_store),
+            RC_OK);
   EXPECT_EQ(cbc, OpenSslEncrypt("des-ede-cbc", test::kSessionHex, "0000000000000000", data));
 }
 

@@ -32,18 +32,19 @@ std::string Lower(std::string s) {
 class SessionKeyCheck : public ::testing::Test {
  protected:
   void StoreFirstKey() {
-    ASSERT_EQ(
-        CheckSessionKey(Wide(test::Wrap(test::Bytes(test::kSessionHex))), *m_cp, test::Master()),
-        RC_OK);
+    ASSERT_EQ(CheckSessionKey(Wide(test::Wrap(test::Bytes(test::kSessionHex))), *m_cp,
+                              test::Master(), m_store),
+              RC_OK);
   }
   // ECB of a fixed block under whatever key the store holds, or the failure code.
   std::string Probe() {
     std::string out;
     const uint8_t data[] = {1, 2, 3, 4, 5, 6, 7, 8};
-    ResultCode rc = EncryptToHex(false, CRYPT_MODE_ECB, data, 8, out, test::Master());
+    ResultCode rc = EncryptToHex(false, CRYPT_MODE_ECB, data, 8, out, test::Master(), m_store);
     return rc == RC_OK ? out : "code " + std::to_string(rc);
   }
   std::unique_ptr<platform::CodePage> m_cp = platform::MakeCodePage(950);
+  SessionKeyStore m_store;
 };
 
 TEST_F(SessionKeyCheck, ResultsAndStoreFollowTheText) {
@@ -134,7 +135,7 @@ TEST_F(SessionKeyCheck, ResultsAndStoreFollowTheText) {
   };
   StoreFirstKey();
   const std::string firstProbe = Probe();
-  ASSERT_EQ(CheckSessionKey(Wide(other), *m_cp, test::Master()), RC_OK);
+  ASSERT_EQ(CheckSessionKey(Wide(other), *m_cp, test::Master(), m_store), RC_OK);
   const std::string otherProbe = Probe();
   ASSERT_NE(firstProbe, otherProbe);
 
@@ -143,7 +144,7 @@ TEST_F(SessionKeyCheck, ResultsAndStoreFollowTheText) {
     StoreFirstKey();
     std::optional<platform::MasterKeyBytes> master;
     if (c.withMasterKey) master = test::Master();
-    EXPECT_EQ(CheckSessionKey(c.text, *m_cp, master), c.code);
+    EXPECT_EQ(CheckSessionKey(c.text, *m_cp, master, m_store), c.code);
     switch (c.store) {
       case Store::Kept:
         EXPECT_EQ(Probe(), firstProbe);
@@ -153,7 +154,7 @@ TEST_F(SessionKeyCheck, ResultsAndStoreFollowTheText) {
         break;
       case Store::Unusable:
         EXPECT_EQ(Probe(), "code " + std::to_string(RC_SESSION_KEY_LENGTH));
-        EXPECT_NE(SessionKeyStore::Instance().Length(), kKeySize);
+        EXPECT_NE(m_store.Length(), kKeySize);
         break;
     }
   }
@@ -176,7 +177,7 @@ TEST_F(SessionKeyCheck, UnwrapFailuresCannotBeToldApart) {
       std::vector<uint8_t> sent(probe.begin(), probe.begin() + static_cast<long>(keep));
       ResultCode rc =
           CheckSessionKey(Wide(base::BytesToHex(sent.data(), static_cast<uint32_t>(sent.size()))),
-                          *m_cp, test::Master());
+                          *m_cp, test::Master(), m_store);
       if (rc == RC_OK) {
         ++accepted;
         continue;
@@ -193,10 +194,15 @@ TEST_F(SessionKeyCheck, EncryptionIsFixedAndChainingShowsOnlyInCbc) {
   StoreFirstKey();
   auto data = test::Sample(12);
   std::string cbc1, cbc2, ecb, zeroIvCbc;
-  ASSERT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data.data(), 12, cbc1, test::Master()), RC_OK);
-  ASSERT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data.data(), 12, cbc2, test::Master()), RC_OK);
-  ASSERT_EQ(EncryptToHex(false, CRYPT_MODE_ECB, data.data(), 12, ecb, test::Master()), RC_OK);
-  ASSERT_EQ(EncryptToHex(false, CRYPT_MODE_CBC, data.data(), 12, zeroIvCbc, test::Master()), RC_OK);
+  ASSERT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data.data(), 12, cbc1, test::Master(), m_store),
+            RC_OK);
+  ASSERT_EQ(EncryptToHex(true, CRYPT_MODE_CBC, data.data(), 12, cbc2, test::Master(), m_store),
+            RC_OK);
+  ASSERT_EQ(EncryptToHex(false, CRYPT_MODE_ECB, data.data(), 12, ecb, test::Master(), m_store),
+            RC_OK);
+  ASSERT_EQ(
+      EncryptToHex(false, CRYPT_MODE_CBC, data.data(), 12, zeroIvCbc, test::Master(), m_store),
+      RC_OK);
   EXPECT_EQ(cbc1, cbc2);
   EXPECT_EQ(cbc1.size(), ecb.size());
   EXPECT_NE(cbc1.substr(0, 16), ecb.substr(0, 16));
@@ -250,7 +256,7 @@ TEST_F(SessionKeyCheck, EncryptionRejectsBadArgumentsAndLeavesOutput) {
     std::string out = "unchanged";
     std::optional<platform::MasterKeyBytes> master;
     if (c.withMasterKey) master = test::Master();
-    EXPECT_EQ(EncryptToHex(c.useMasterIv, c.mode, c.data, c.length, out, master), c.code);
+    EXPECT_EQ(EncryptToHex(c.useMasterIv, c.mode, c.data, c.length, out, master, m_store), c.code);
     EXPECT_EQ(out, "unchanged");
   }
 }

@@ -25,6 +25,7 @@ inline std::vector<std::string> RunSessionVectors(const std::string& path) {
   if (!file) return {"cannot read " + path};
   auto codePage = platform::MakeCodePage(950);
   std::optional<platform::MasterKeyBytes> master;
+  SessionKeyStore store;
   std::string line;
   for (int number = 1; std::getline(file, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -39,13 +40,13 @@ inline std::vector<std::string> RunSessionVectors(const std::string& path) {
         return {where + "cannot read the master key"};
       master = key;
     } else if (kind == "check") {
-      ResultCode got = CheckSessionKey(std::u16string(a.begin(), a.end()), *codePage, master);
+      ResultCode got =
+          CheckSessionKey(std::u16string(a.begin(), a.end()), *codePage, master, store);
       char text[16];
       std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(got));
       if (b != text) faults.push_back(where + "check gave " + text + ", want " + b);
       SessionKeyBytes stored;
-      if (!c.empty() && (!SessionKeyStore::Instance().Get(stored) ||
-                         base::BytesToHex(stored.data(), stored.size()) != c))
+      if (!c.empty() && (!store.Get(stored) || base::BytesToHex(stored.data(), stored.size()) != c))
         faults.push_back(where + "check did not store the session key " + c);
     } else if (kind == "encrypt") {
       bool masterIv = a == "cbc-master-iv";
@@ -56,7 +57,7 @@ inline std::vector<std::string> RunSessionVectors(const std::string& path) {
       base::HexToBytes(plainHex, plain.data(), plain.size());
       std::string out;
       ResultCode rc = EncryptToHex(masterIv, mode, plain.data(),
-                                   static_cast<uint32_t>(plain.size()), out, master);
+                                   static_cast<uint32_t>(plain.size()), out, master, store);
       if (rc != RC_OK || out != c)
         faults.push_back(where + "encrypt gave [" + out + "] (" + std::to_string(rc) + "), want " +
                          c);

@@ -137,6 +137,80 @@ void InterfaceTable() {
   object->Release();
 }
 
+// DigestWinSCard's [out] argument through IDispatch, in each form a script may pass it: a
+// variable by reference gets the digest (VT_BYREF|VT_VARIANT, VT_BYREF|VT_BSTR); an argument by
+// value stays the caller's, neither freed nor overwritten.
+void DigestArguments() {
+  IUnknown* object = NewObject();
+  IVorn* vorn = Query<IVorn>(object, IidIVorn());
+  IDispatch* dispatch = Query<IDispatch>(object, IID_IDispatch);
+  VARIANT direct;
+  VariantInit(&direct);
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  CheckHr("DigestWinSCard through the interface", vorn->DigestWinSCard(&direct, &ok), S_OK);
+  Check("the system's winscard.dll is digested", ok == VARIANT_TRUE && V_VT(&direct) == VT_BSTR);
+  const std::wstring digest = V_VT(&direct) == VT_BSTR ? V_BSTR(&direct) : L"";
+
+  BSTR caller = SysAllocString(L"left over");
+  BSTR referenced = SysAllocString(L"left over");
+  VARIANT variable;
+  VariantInit(&variable);
+  V_VT(&variable) = VT_BSTR;
+  V_BSTR(&variable) = SysAllocString(L"left over");
+  enum class Want { Unchanged, DigestInString, DigestInVariable };
+  struct Case {
+    const char* name;
+    VARTYPE vt;
+    Want want;
+  } cases[] = {
+      {"a string by value", VT_BSTR, Want::Unchanged},
+      {"a number by value", VT_I4, Want::Unchanged},
+      {"a string by reference", VT_BYREF | VT_BSTR, Want::DigestInString},
+      {"a variable by reference", VT_BYREF | VT_VARIANT, Want::DigestInVariable},
+  };
+  for (const Case& c : cases) {
+    VARIANT argument;
+    VariantInit(&argument);
+    V_VT(&argument) = c.vt;
+    if (c.vt == VT_BSTR) V_BSTR(&argument) = caller;
+    if (c.vt == VT_I4) V_I4(&argument) = 42;
+    if (c.vt == (VT_BYREF | VT_BSTR)) V_BSTRREF(&argument) = &referenced;
+    if (c.vt == (VT_BYREF | VT_VARIANT)) V_VARIANTREF(&argument) = &variable;
+    DISPPARAMS args = {&argument, nullptr, 1, 0};
+    VARIANT result;
+    VariantInit(&result);
+    const std::string what = std::string("DigestWinSCard with ") + c.name;
+    CheckHr(what,
+            dispatch->Invoke(12, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &args, &result,
+                             nullptr, nullptr),
+            S_OK);
+    Check(what + ": the result is true",
+          V_VT(&result) == VT_BOOL && V_BOOL(&result) == VARIANT_TRUE);
+    Check(what + ": the argument's type stays", V_VT(&argument) == c.vt);
+    switch (c.want) {
+      case Want::Unchanged:
+        Check(what + ": the argument stays the caller's",
+              c.vt == VT_I4 ? V_I4(&argument) == 42
+                            : V_BSTR(&argument) == caller && std::wstring(caller) == L"left over");
+        break;
+      case Want::DigestInString:
+        Check(what + ": the string is the digest", referenced && referenced == digest);
+        break;
+      case Want::DigestInVariable:
+        Check(what + ": the variable is the digest",
+              V_VT(&variable) == VT_BSTR && V_BSTR(&variable) == digest);
+        break;
+    }
+  }
+  SysFreeString(caller);
+  SysFreeString(referenced);
+  VariantClear(&variable);
+  VariantClear(&direct);
+  dispatch->Release();
+  vorn->Release();
+  object->Release();
+}
+
 std::wstring Documentation(ITypeInfo* info, MEMBERID id, bool helpString) {
   BSTR name = nullptr, help = nullptr;
   info->GetDocumentation(id, &name, &help, nullptr, nullptr);
@@ -477,6 +551,7 @@ void ClassFactoryAndUnload() {
 int main() {
   CoInitialize(nullptr);
   InterfaceTable();
+  DigestArguments();
   TypeLibrary();
   VersionInformation();
   SafetyWithoutSite();

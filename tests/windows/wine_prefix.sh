@@ -11,14 +11,7 @@ case $action in
     # The cardholders' systems run in Traditional Chinese (code page 950): the locale is made
     # beside the prefix, without touching the system's, and the tests name it with LOCPATH.
     locales=$(dirname "$WINEPREFIX")/locale
-    if [ ! -d "$locales/zh_TW.UTF-8" ]; then
-      mkdir -p "$locales"
-      made=$(mktemp -d "$locales/.made.XXXXXX")
-      localedef -i zh_TW -f UTF-8 "$made/zh_TW.UTF-8"
-      # Another prefix's setup may have got there first; either copy is the same.
-      mv -T "$made/zh_TW.UTF-8" "$locales/zh_TW.UTF-8" 2>/dev/null || true
-      rm -rf "$made"
-    fi
+    "$(dirname "$0")/../support/zh_tw_locale.sh" "$locales"
     # For Wine only: the shell itself knows no LOCPATH.
     in_locale() { LOCPATH=$locales LC_ALL=zh_TW.UTF-8 DISPLAY="" "$@"; }
     rm -rf "$WINEPREFIX"

@@ -11,13 +11,13 @@ function show(outcome) {
   const box = $("result");
   box.className = outcome.check?.ok ? "ok" : "failed";
   const lines = [
-    `結果: ${outcome.result} ${outcome.message}`.trim(),
-    `TrancNo: ${outcome.properties.TrancNo}`,
-    `TAC: ${outcome.properties.TAC}`,
-    `TACMAC: ${outcome.properties.TACMAC}`,
-    `伺服器檢查: ${outcome.check ? (outcome.check.ok ? "通過" : "失敗") + " (" + outcome.check.reason + ")" : "未執行"}`,
+    `結果：${Kolvane.describe(outcome.result).hex} ${outcome.message}`.trim(),
+    `交易序號（加密）：${outcome.properties.TrancNo}`,
+    `交易驗證碼 TAC（加密）：${outcome.properties.TAC}`,
+    `交易驗證碼 TACMAC（加密）：${outcome.properties.TACMAC}`,
+    `銀行檢查：${outcome.check ? (outcome.check.ok ? "通過" : "未通過") + "（" + outcome.check.reason + "）" : "未執行"}`,
   ];
-  if (outcome.check?.tac) lines.push(`TAC (解密): ${outcome.check.tac}`);
+  if (outcome.check?.tac) lines.push(`交易驗證碼（銀行解密）：${outcome.check.tac}`);
   box.textContent = lines.join("\n");
 }
 
@@ -33,10 +33,12 @@ async function post(path, body) {
 // Runs one transaction on a fresh object and has the bank check its results.
 async function transaction(name, run) {
   progress("向銀行取得交易金鑰…");
+  $("result").className = "";
+  $("result").textContent = "交易進行中";
   const order = await post("/api/session");
   const vorn = await Kolvane.create();
   try {
-    progress(`${name}: 請依對話框操作`);
+    progress(`${name}：請依對話框操作`);
     const result = await run(vorn, order);
     const message = await vorn.GetErrMsg(result);
     const properties = { TrancNo: vorn.TrancNo, TAC: vorn.TAC, TACMAC: vorn.TACMAC, ErrCode: vorn.ErrCode };
@@ -56,31 +58,40 @@ async function transaction(name, run) {
 }
 
 function runGenerateTAC() {
-  return transaction("GenerateTAC", (vorn, o) =>
+  return transaction("單筆交易", (vorn, o) =>
     vorn.GenerateTAC(o.pcode1, o.pcode2, o.genTac, o.confirm, o.toBank, o.wrappedKey, true));
 }
 
 async function runLoginTransact() {
-  return transaction("Login + Transact", async (vorn, o) => {
+  return transaction("登入後交易", async (vorn, o) => {
     const login = await vorn.Login(o.wrappedKey, false);
     if (login !== 0) return login;
     return vorn.Transact(o.pcode1, o.pcode2, o.genTac, o.confirm, o.toBank, o.wrappedKey, false);
   });
 }
 
+// What the cardholder is told when a part of the component is missing or refuses the page.
+const MISSING = {
+  "extension-missing": "請安裝並啟用晶片金融卡元件的瀏覽器擴充功能",
+  "host-missing": "請安裝晶片金融卡元件",
+  "origin-not-allowed": "本網站未獲准使用晶片金融卡元件",
+  "settings-invalid": "晶片金融卡元件的設定無法讀取",
+};
+
 function failed(e) {
   window.demo.last = { error: { code: e.code, number: e.number, message: e.message } };
   progress("");
   $("result").className = "failed";
-  $("result").textContent = `錯誤 ${e.code ?? ""} ${e.number !== undefined ? "0x" + (e.number >>> 0).toString(16) : ""}: ${e.message}`;
+  const code = e.number !== undefined ? ` ${Kolvane.describe(e.number).hex}` : "";
+  $("result").textContent = `元件錯誤（${e.code ?? "不明"}${code}）：${MISSING[e.code] ?? e.message}`;
 }
 
 $("gentac").addEventListener("click", () => runGenerateTAC().catch(failed));
 $("transact").addEventListener("click", () => runLoginTransact().catch(failed));
 
 Kolvane.status().then(
-  (s) => ($("component").textContent = `元件已安裝: 擴充功能 ${s.extension}, 元件 ${s.host}`),
-  (e) => ($("component").textContent = `請安裝元件 (${e.code}): ${e.message}`),
+  (s) => ($("component").textContent = `元件已安裝：擴充功能 ${s.extension}，元件 ${s.host}`),
+  (e) => ($("component").textContent = `${MISSING[e.code] ?? "元件無法使用"}（${e.code}）`),
 );
 
 // The last transaction's outcome (or its error), for whoever drives the page.

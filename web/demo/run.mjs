@@ -15,7 +15,7 @@ import { execFile } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { bin, makeWorld, register, startBank, startBed, stopAll } from "../../tests/browser/harness.mjs";
+import { bin, chineseLocale, makeWorld, register, startBank, startBed, stopAll } from "../../tests/browser/harness.mjs";
 
 const usage = "usage: node web/demo/run.mjs --out DIR [--cli] [--xvfb] [--timeout SECONDS]";
 const options = { timeout: 300 };
@@ -44,7 +44,7 @@ async function setUp() {
   world = makeWorld();
   bank = await startBank(world);
   world.setOrigins([bank.listed]);
-  hostEnv = { KOLVANE_CONFIG: world.config, PCSCLITE_CSOCK_NAME: bed.socket, DISPLAY: bed.display };
+  hostEnv = { ...chineseLocale(), KOLVANE_CONFIG: world.config, PCSCLITE_CSOCK_NAME: bed.socket, DISPLAY: bed.display };
   console.log(`reader ${bed.reader}, display ${bed.display}, bank ${bank.listed}/`);
 }
 const shots = [];
@@ -171,6 +171,11 @@ async function inChromium() {
         await pageShot(`${n}-after-${name}`);
       }
       results.push(await verdict(name, outcome));
+      // The page speaks the cardholder's language: besides the bank's name, the property names
+      // and hex, no Latin word.
+      const words = (await page.innerText("body")).replace(/\b(Kolvane|TAC|TACMAC|0x[0-9A-F]+|[0-9A-F]{16,})\b/g, "");
+      const latin = words.match(/[A-Za-z]+/g);
+      if (latin) results.push({ name: `the page in Chinese (it shows ${latin.join(", ")})`, ok: false });
     }
     return results;
   } finally {

@@ -46,18 +46,29 @@ function newSession() {
   return { txn, wrappedKey, ...ORDER };
 }
 
+// What the page shows of the bank's check: each refusal of the server library in the
+// cardholder's words.
+const REFUSALS = {
+  "malformed-input": "交易結果格式錯誤",
+  "does-not-decrypt": "交易結果無法以本次交易金鑰解密",
+  "tac-mismatch": "TAC 與 TACMAC 不符",
+  replayed: "交易序號已使用過",
+  "guard-full": "已記錄的交易序號過多",
+};
+
 // The TAC decrypted from TAC (CBC, the master key's first half as IV) and from TACMAC (ECB)
 // must agree, TrancNo must decrypt under the same session key, and its serial be new.
 function check(body) {
   const session = sessions.get(body.txn);
-  if (!session) return { ok: false, reason: "unknown or used transaction" };
+  if (!session) return { ok: false, reason: "交易不存在或已檢查過" };
   sessions.delete(body.txn);
   try {
     const { serial, tac } = openResult(body, session, master);
     guard.accept(serial);
-    return { ok: true, trancNo: serial, tac, tacMac: tac, reason: "TAC and TACMAC agree" };
+    return { ok: true, trancNo: serial, tac, tacMac: tac, reason: "TAC 與 TACMAC 相符" };
   } catch (e) {
-    return { ok: false, reason: e.reason ? e.message : `check failed: ${e.message}` };
+    console.log(`check failed: ${e.message}`);
+    return { ok: false, reason: REFUSALS[e.reason] ?? "檢查失敗" };
   }
 }
 
@@ -99,7 +110,7 @@ const server = createServer(async (request, response) => {
       try {
         body = JSON.parse(await readBody(request));
       } catch {
-        return send(400, "application/json", JSON.stringify({ ok: false, reason: "not JSON" }));
+        return send(400, "application/json", JSON.stringify({ ok: false, reason: "請求格式錯誤" }));
       }
       const result = check(body ?? {});
       console.log(`check ${result.ok ? "passed" : "failed"}: ${result.reason}`);

@@ -1,6 +1,7 @@
 #include "dialogs/win32/dialog_frame.h"
 
 #include "dialogs/win32/background.h"
+#include "dialogs/win32/quit_message.h"
 
 namespace kolvane::dialogs::win32 {
 namespace {
@@ -21,12 +22,35 @@ void Centre(HWND hwnd) {
 }  // namespace
 
 INT_PTR DialogFrame::Run(const std::function<void(HWND)>& opened) {
+  m_ended = false;
+  m_result = IDCANCEL;
   m_opened = &opened;
-  INT_PTR result = DialogBoxParamW(m_module, MAKEINTRESOURCEW(m_templateId), nullptr,
-                                   &DialogFrame::Proc, reinterpret_cast<LPARAM>(this));
+  HWND hwnd = CreateDialogParamW(m_module, MAKEINTRESOURCEW(m_templateId), nullptr,
+                                 &DialogFrame::Proc, reinterpret_cast<LPARAM>(this));
   m_opened = nullptr;
+  if (!hwnd) return IDCANCEL;
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  // The system's modal loop would end the dialog with its default result (OK) on a quit message.
+  while (!m_ended) {
+    MSG msg;
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) HoldQuit(msg.wParam);
+    if (got == 0 || got == -1) break;
+    if (!IsDialogMessageW(hwnd, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  DestroyWindow(hwnd);
   m_hwnd = nullptr;
-  return result == IDOK ? IDOK : IDCANCEL;
+  return m_ended && m_result == IDOK ? IDOK : IDCANCEL;
+}
+
+void DialogFrame::End(INT_PTR result) {
+  m_result = result;
+  m_ended = true;
+  // Wakes the loop, also when this runs inside a nested one (a message box over the dialog).
+  PostMessageW(m_hwnd, WM_NULL, 0, 0);
 }
 
 void DialogFrame::AddLabel(const PromptLabel& label) {

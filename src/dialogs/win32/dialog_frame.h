@@ -12,7 +12,8 @@ namespace kolvane::dialogs::win32 {
 // The common frame of every dialog: a modal run of a resource template (captionless popup with a
 // dialog frame), centred and made topmost, its client area tiled with bitmap 201 and its prompt
 // drawn by a ColorLabel. Enter presses the focused button, also an owner-drawn one, and is OK on no
-// button; Escape is Cancel.
+// button; Escape is Cancel. The modal loop is the frame's own: the dialog ends as OK only through
+// End(IDOK), and a quit message ends it as cancelled (kept for the thread: quit_message.h).
 class DialogFrame {
  public:
   DialogFrame(HINSTANCE module, int templateId) : m_module(module), m_templateId(templateId) {}
@@ -39,7 +40,7 @@ class DialogFrame {
   virtual void Ok() { End(IDOK); }
   virtual void Cancel() { End(IDCANCEL); }
 
-  void End(INT_PTR result) { EndDialog(m_hwnd, result); }
+  void End(INT_PTR result);
   // Templates hold 16-bit ids, so the placeholders' -1 is 0xFFFF.
   HWND Item(int id) const { return GetDlgItem(m_hwnd, id & 0xFFFF); }
   HINSTANCE Module() const { return m_module; }
@@ -55,6 +56,8 @@ class DialogFrame {
   HINSTANCE m_module;
   int m_templateId;
   HWND m_hwnd = nullptr;
+  bool m_ended = false;
+  INT_PTR m_result = IDCANCEL;
   const std::function<void(HWND)>* m_opened = nullptr;
   Brush m_brBackground;
   ColorLabel m_lblPrompt;

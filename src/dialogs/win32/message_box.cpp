@@ -1,5 +1,6 @@
 #include "dialogs/win32/message_box.h"
 
+#include "dialogs/win32/quit_message.h"
 #include "dialogs/win32/wide_text.h"
 
 namespace kolvane::dialogs::win32 {
@@ -32,8 +33,11 @@ class TopmostHook {
 
 int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) {
   TopmostHook topmost;
-  return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(),
-                     style | MB_TOPMOST | MB_SETFOREGROUND);
+  const int result = MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(),
+                                 style | MB_TOPMOST | MB_SETFOREGROUND);
+  // The box's loop ends on a quit message and posts it again: it is the thread's, as a dialog's.
+  HoldReposted();
+  return result;
 }
 
 }  // namespace kolvane::dialogs::win32

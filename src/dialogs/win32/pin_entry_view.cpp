@@ -5,6 +5,7 @@
 #include "dialogs/dialog_template.h"
 #include "dialogs/dialog_texts.h"
 #include "dialogs/win32/message_box.h"
+#include "dialogs/win32/quit_message.h"
 
 namespace kolvane::dialogs::win32 {
 namespace {
@@ -72,6 +73,8 @@ void PinEntryView::Ok() {
       // Whichever button ends the warning, the entry stays open as it was.
       ShowMessageBox(Window(), PinEntryDialog::LengthWarning(), std::string(kPinWarningCaption),
                      MB_OKCANCEL | MB_ICONWARNING);
+      // A quit message ended the warning: the entry ends with it, as cancelled.
+      if (QuitHeld()) Cancel();
       return;
   }
 }

@@ -10,6 +10,7 @@
 #include "dialogs/win32/choice_view.h"
 #include "dialogs/win32/message_box.h"
 #include "dialogs/win32/pin_entry_view.h"
+#include "dialogs/win32/quit_message.h"
 
 namespace kolvane::dialogs::win32 {
 namespace {
@@ -42,7 +43,7 @@ class Win32DialogRunner : public DialogRunner {
 
   std::optional<size_t> ChooseReader(const std::vector<std::string>& readers) override {
     std::unique_lock ask = Ask();
-    if (m_cancelled) return std::nullopt;
+    if (Refused()) return std::nullopt;
     ChoiceView view(m_resources, ReaderSelectTemplate().id, ChoiceList::Sorted(readers),
                     &ReaderPromptLabel);
     return Run(view) == IDOK ? view.Chosen() : std::nullopt;
@@ -50,7 +51,7 @@ class Win32DialogRunner : public DialogRunner {
 
   bool EnterPin(const std::string& prompt, PinBlock& block) override {
     std::unique_lock ask = Ask();
-    if (m_cancelled) return false;
+    if (Refused()) return false;
     PinEntryView view(m_resources, prompt, *m_random);
     if (!view.Dealt()) {
       std::fputs(PinEntryDialog::kDealFailedNote, stderr);
@@ -63,14 +64,14 @@ class Win32DialogRunner : public DialogRunner {
 
   std::optional<size_t> ConfirmTransaction(const ConfirmRequest& request) override {
     std::unique_lock ask = Ask();
-    if (m_cancelled) return std::nullopt;
+    if (Refused()) return std::nullopt;
     AccountConfirmView view(m_resources, request);
     return Run(view) == IDOK ? view.Chosen() : std::nullopt;
   }
 
   DialogEnd RunCardPrompt(const CardPromptRequest& request, PromptControl& control) override {
     std::unique_lock ask = Ask();
-    if (m_cancelled) return DialogEnd::Cancel;
+    if (Refused()) return DialogEnd::Cancel;
     CardPromptView view(m_resources, request);
     INT_PTR result = Run(view, [&control](HWND hwnd) {
       control.Attach([hwnd] { PostMessageW(hwnd, CardPromptView::kCardBackMessage, 0, 0); });
@@ -81,7 +82,7 @@ class Win32DialogRunner : public DialogRunner {
 
   void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override {
     std::unique_lock ask = Ask();
-    if (m_cancelled) return;
+    if (Refused()) return;
     m_thread = GetCurrentThreadId();
     ShowMessageBox(nullptr, text, caption, MB_OK | IconStyle(icon));
     m_thread = 0;
@@ -94,6 +95,8 @@ class Win32DialogRunner : public DialogRunner {
 
  private:
   std::unique_lock<std::mutex> Ask() { return std::unique_lock(m_askMutex); }
+  // Cancelled, or a quit message ended an earlier dialog of the running operation.
+  bool Refused() const { return m_cancelled || QuitHeld(); }
 
   // Under the ask lock. A cancel that came before the window existed ends it once it does.
   INT_PTR Run(DialogFrame& view, const std::function<void(HWND)>& opened = {}) {

@@ -33,11 +33,12 @@ int Wrap(char* sessionArg, const platform::MasterKeyBytes& master) {
 int Check(char* wrappedArg, const platform::MasterKeyBytes& master) {
   auto cp = LoadCodePage("key");
   if (!cp) return 1;
+  security::SessionKeyStore store;
   std::string wrapped;
   if (!ReadKeyText(wrappedArg, wrapped)) return Usage(kUsage, false);
   std::optional<std::u16string> text = platform::Utf8ToUtf16(wrapped);
   base::Wipe(wrapped);
-  ResultCode rc = security::CheckSessionKey(text, *cp, master);
+  ResultCode rc = security::CheckSessionKey(text, *cp, master, store);
   base::Wipe(*text);
   std::printf("0x%08X\n", rc);
   return rc == RC_OK ? 0 : ReportError("key", rc);

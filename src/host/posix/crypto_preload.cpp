@@ -1,11 +1,11 @@
 #include "host/crypto_preload.h"
 
-#include "platform/libcrypto.h"
+#include "platform/nettle.h"
 
 namespace kolvane::host {
 
-void PreloadCrypto() { platform::PrepareLibcrypto(); }
-void AwaitCrypto() { static_cast<void>(platform::AwaitLibcrypto()); }
-void AbandonCryptoPreload() { platform::AbandonLibcryptoPreparation(); }
+void PreloadCrypto() { platform::PrepareNettle(); }
+void AwaitCrypto() { static_cast<void>(platform::AwaitNettle()); }
+void AbandonCryptoPreload() { platform::AbandonNettlePreparation(); }
 
 }  // namespace kolvane::host

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/windows/crypt_handles.h"
 
 namespace kolvane::platform::windows {
 
@@ -13,10 +16,14 @@ struct FileSha1 {
 };
 FileSha1 Sha1OfFile(const std::string& path);
 
-// A CryptoAPI context for one unwrap or one encryption: the Enhanced provider in a key container
-// named after a fresh UUID, with a 512-bit exchange key that only serves to load a raw two-key
-// triple-DES key through a SIMPLEBLOB. The container is deleted when the object goes. Every
-// failure raises a ResultException with the system's code (or the RPC status).
+// What loads raw keys into CryptoAPI: the Enhanced provider in a verify context (no key
+// container, nothing on disk) with a 512-bit exchange key in memory (unit_exchange_key.h). One for
+// the process, made by the first TripleDesContext and kept by the process until ReleaseKeyLoader.
+struct KeyLoader;
+
+// A CryptoAPI context for one unwrap or one encryption: a two-key triple-DES key loaded through
+// a SIMPLEBLOB with the process's exchange key. Every failure raises a ResultException with the
+// system's code.
 class TripleDesContext {
  public:
   TripleDesContext();
@@ -35,12 +42,13 @@ class TripleDesContext {
   void EncryptInPlace(uint8_t* buffer, uint32_t length, uint32_t capacity, uint32_t& outLength);
 
  private:
-  void Release();
-
-  uintptr_t m_provider = 0;
-  uintptr_t m_exchangeKey = 0;
-  uintptr_t m_importedKey = 0;
-  std::string m_container;
+  // The loader outlives the key imported on its provider.
+  std::shared_ptr<KeyLoader> m_loader;
+  CryptKey m_importedKey;
 };
+
+// Lets the process's key loader go (the next TripleDesContext makes a new one); contexts still
+// alive keep theirs until they go. For a module about to be unloaded: nothing is left.
+void ReleaseKeyLoader();
 
 }  // namespace kolvane::platform::windows

@@ -37,9 +37,34 @@ void ReportMalformed(const char* name, const std::string& why) {
                         ": treated as absent: " + why);
 }
 
-// A REG_SZ value into `out` (a buffer wiped by the caller: it may hold the master key). False
-// when the value is absent, or is no string (said as such).
-bool ReadString(HKEY key, const char* name, std::string& out) {
+// The settings key in both views of the registry, the 64-bit one first. On 64-bit Windows this
+// 32-bit module is otherwise shown SOFTWARE\WOW6432Node\Kolvane under that name, and a value
+// written by 64-bit tools or a policy would never be seen. On 32-bit Windows both are the one key.
+struct SettingsKeys {
+  RegistryKey views[2];
+  SettingsKeys() {
+    const REGSAM access[] = {KEY_QUERY_VALUE | KEY_WOW64_64KEY, KEY_QUERY_VALUE | KEY_WOW64_32KEY};
+    for (int i = 0; i < 2; ++i)
+      RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, access[i], views[i].Out());
+  }
+  bool Found() const { return views[0].Get() || views[1].Get(); }
+  // The first view whose key holds `name`; none when neither does.
+  HKEY Holding(const char* name) const {
+    for (const RegistryKey& view : views) {
+      if (view.Get() && RegQueryValueExA(view.Get(), name, nullptr, nullptr, nullptr, nullptr) !=
+                            ERROR_FILE_NOT_FOUND)
+        return view.Get();
+    }
+    return nullptr;
+  }
+};
+
+// A REG_SZ value into `out` (a buffer wiped by the caller: it may hold the master key), from the
+// 64-bit view when it holds the value, else from the 32-bit one. False when the value is absent,
+// or is no string (said as such).
+bool ReadString(const SettingsKeys& keys, const char* name, std::string& out) {
+  HKEY key = keys.Holding(name);
+  if (!key) return false;
   DWORD type = 0, size = 0;
   LONG rc = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
   if (rc == ERROR_FILE_NOT_FOUND) return false;
@@ -69,14 +94,13 @@ bool LoadSettings(Settings& out, std::string& error) {
   out.pcscLibrary = DefaultPcscLibrary();
   out.codePage = windows::ThreadAnsiCodePage();
 
-  RegistryKey key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, KEY_QUERY_VALUE, key.Out()) !=
-      ERROR_SUCCESS)
+  const SettingsKeys keys;
+  if (!keys.Found())
     return true;  // no key: every setting has its default (no master key, no origin)
   out.fileFound = true;
 
   std::string text;
-  if (ReadString(key.Get(), "MasterKey", text)) {
+  if (ReadString(keys, "MasterKey", text)) {
     MasterKeyBytes bytes;
     if (text.size() == 2 * bytes.size() && base::HexToBytes(text, bytes.data(), bytes.size()))
       out.masterKey = bytes;
@@ -85,7 +109,7 @@ bool LoadSettings(Settings& out, std::string& error) {
   }
   base::Wipe(text);
 
-  if (ReadString(key.Get(), "AllowedOrigins", text)) {
+  if (ReadString(keys, "AllowedOrigins", text)) {
     std::istringstream words(text);
     std::vector<std::string> origins;
     std::string origin;

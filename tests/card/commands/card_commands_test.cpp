@@ -51,6 +51,7 @@ class CardCommandsTest : public test::PcscTestBed {
     for (const auto& e : Card(0).Log()) out.push_back(Hex(e.command));
     return out;
   }
+  void ExpectTimedOutThenAnswering();
   void SelectAndVerify() {
     ASSERT_EQ(commands.SelectApplication().Status(), kSwSuccess);
     ASSERT_EQ(commands.VerifyPin(kPin).Status(), kSwSuccess);
@@ -203,7 +204,9 @@ TEST_F(CardCommandsTest, AReplyWithoutBothStatusBytesIsNotTransacted) {
   EXPECT_NE(platform::GetLastError(), 0u);
 }
 
-TEST_F(CardCommandsTest, ACardThatStopsAnsweringIsATimedOutTransmission) {
+// A card that takes a command and never answers: a timed-out transmission, after which the
+// connection and context close and, the card back, a new connection answers.
+void CardCommandsTest::ExpectTimedOutThenAnswering() {
   Fault silent;
   silent.command = *tools::CommandSelector::Parse("select-app");
   silent.cutTo = 0;  // the card takes the command and never answers
@@ -231,6 +234,18 @@ TEST_F(CardCommandsTest, ACardThatStopsAnsweringIsATimedOutTransmission) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(again.IsOpen());
   EXPECT_EQ(CardCommands(binding.Library(), again, fresh).SelectApplication().Status(), kSwSuccess);
+}
+
+TEST_F(CardCommandsTest, ACardThatStopsAnsweringIsATimedOutTransmission) {
+  ExpectTimedOutThenAnswering();
+}
+
+// As the host runs its commands: on the worker, which the silent card costs its thread.
+TEST_F(CardCommandsTest, ACardThatStopsAnsweringOnTheWorkerIsATimedOutTransmission) {
+  CommandWorkerHold worker = HoldCommandWorker();
+  ASSERT_TRUE(worker);
+  StartCommandWorker(*worker);
+  ExpectTimedOutThenAnswering();
 }
 
 TEST_F(CardCommandsTest, CommandsWithoutAConnectionFailWithThePcscCode) {

@@ -116,6 +116,16 @@ else
       steps="[$pin, $confirm, $pin]"
       calls=(GenerateTAC:true) codes=(00000000)
       ;;
+    two-objects)
+      # Another object's key check, passed and failed, between a Login and its Transact: each
+      # Transact's results decrypt under the page's own key.
+      steps="[$pin, $confirm, $pin, $pin, $confirm, $pin]"
+      calls=(Login:false Other:good Transact:false Login:false Other:bad Transact:false)
+      codes=(00000000 80110003 00000000 00000000 8011000E 00000000)
+      KOLVANE_OTHER_WRAPPED_KEY=$(kolvane key wrap --master "$master" \
+        "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n' | tr a-f A-F)")
+      export KOLVANE_OTHER_WRAPPED_KEY
+      ;;
     login-transact)
       steps="[$pin, $confirm, $pin]"
       # The session is over after Transact: a second one fails at its first card command.
@@ -256,11 +266,12 @@ expect_pin_prompts() {
 "prompt":"請再次輸入晶片金融卡密碼:"'
 }
 
-# TrancNo, TAC and TACMAC decrypt to the card's serial number and TAC (its last answer: length,
-# serial number, one byte, length, TAC, status word).
+# TrancNo, TAC and TACMAC decrypt to the card's serial number and TAC (its answer: length,
+# serial number, one byte, length, TAC, status word). check_results [CALL ANSWER]: the properties
+# after the CALL-th call and the card's ANSWER-th TAC answer (by default the last of each).
 check_results() {
-  local answer serial card_tac l1
-  read -ra answer <<<"$(grep '^00 E2 ' "$work/cards/card0.log" | tail -n 1 | sed 's/.* -> //')"
+  local answer serial card_tac l1 call=${1:-0}
+  read -ra answer <<<"$(grep '^00 E2 ' "$work/cards/card0.log" | sed -n "${2:-\$}p" | sed 's/.* -> //')"
   if [ "${#answer[@]}" -lt 4 ]; then
     fail "no TAC answer in the card's log"
     return
@@ -269,13 +280,13 @@ check_results() {
   serial=$(printf '%s' "${answer[@]:1:l1}")
   card_tac=$(printf '%s' "${answer[@]:l1+3:$((16#${answer[l1 + 2]}))}")
   expect "TrancNo decrypted" \
-    "$(kolvane decrypt --session "$session" --cbc --master "$master" "$(property TrancNo)")" "$serial"
+    "$(kolvane decrypt --session "$session" --cbc --master "$master" "$(property TrancNo "$call")")" "$serial"
   expect "TAC decrypted" \
-    "$(kolvane decrypt --session "$session" --cbc --master "$master" "$(property TAC)")" "$card_tac"
+    "$(kolvane decrypt --session "$session" --cbc --master "$master" "$(property TAC "$call")")" "$card_tac"
   expect "TACMAC decrypted" \
-    "$(kolvane decrypt --session "$session" --ecb "$(property TACMAC)")" "$card_tac"
-  expect PCode "$(property PCode)" 0001
-  expect OutAxno "$(property OutAxno)" 8220001234567890
+    "$(kolvane decrypt --session "$session" --ecb "$(property TACMAC "$call")")" "$card_tac"
+  expect PCode "$(property PCode "$call")" 0001
+  expect OutAxno "$(property OutAxno "$call")" 8220001234567890
 }
 
 case $scenario in
@@ -305,6 +316,10 @@ $tac"
     # The last Transact failed before any property: they keep Transact's values.
     check_results
     expect_pin_prompts
+    ;;
+  two-objects)
+    check_results 3 1
+    check_results 6 2
     ;;
 esac
 

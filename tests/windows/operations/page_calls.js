@@ -1,7 +1,9 @@
 // A bank page's calls on Kolvane.Vorn under cscript, each argument one call on the same object:
 // "GenerateTAC:CHECKCARD", "Login:CHECKCARD" or "Transact:CHECKCARD" (CHECKCARD true or false),
 // with the wrapped session key of the environment's KOLVANE_WRAPPED_KEY and the transaction of
-// the Linux operation tests. A first GenerateTAC whose text has no "PCode" establishes a context
+// the Linux operation tests; "Other:good" and "Other:bad" check a session key on a second object
+// of the page (KOLVANE_OTHER_WRAPPED_KEY, or one that does not unwrap) with a GenerateTAC whose
+// text ends it right after the check. A first GenerateTAC whose text has no "PCode" establishes a context
 // without touching a reader, so that the stand-in library listens for the card before the
 // calls begin; then the script waits for the test to say that the card is there (or is to stay
 // out). After each call it prints
@@ -12,6 +14,8 @@ var shell = new ActiveXObject("WScript.Shell");
 var wrapped = shell.Environment("PROCESS")("KOLVANE_WRAPPED_KEY");
 var genTac = "1:PCode;2:OutAcno;3:100000;";
 var confirm = "Amount:TAC3:N;Bank:OutBankID:S;";
+var otherWrapped = shell.Environment("PROCESS")("KOLVANE_OTHER_WRAPPED_KEY");
+var other = null;
 var properties = ["ErrCode", "PCode", "Issuer", "Comment", "OutAxno", "TrancNo", "TAC", "TACMAC"];
 
 function hex(value) { return ("0000000" + (value >>> 0).toString(16).toUpperCase()).slice(-8); }
@@ -43,6 +47,11 @@ for (var i = 0; i < WScript.Arguments.length; i++) {
       code = vorn.Login(wrapped, checkCard);
     else if (call[0] === "Transact")
       code = vorn.Transact("0001", "0002", genTac, confirm, "822", wrapped, checkCard);
+    else if (call[0] === "Other") {
+      if (other === null) other = new ActiveXObject("Kolvane.Vorn");
+      var key = call[1] === "good" ? otherWrapped : "00000000000000000000000000000000";
+      code = other.GenerateTAC("0001", "0002", "2:OutAcno;", confirm, "822", key, true);
+    }
     else
       throw new Error("unknown call " + call[0]);
   } catch (e) {

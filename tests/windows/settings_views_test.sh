@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# HKEY_LOCAL_MACHINE\SOFTWARE\Kolvane in a 64-bit prefix (WoW64), where the 32-bit DLL is shown
+# its own view of SOFTWARE: a MasterKey written through the 64-bit view and one written through
+# the 32-bit view are each read, and where both views hold one the 64-bit view's counts. The
+# PC/SC library is no DLL, so with a usable key the operations stop at loading it (193); under
+# the wrong master key the wrapped key does not unwrap (0x8011000E); without one, NTE_NO_KEY.
+set -euo pipefail
+wine64=/usr/lib/wine/wine64
+[ -x "$wine64" ] || { echo "FAIL: 64-bit Wine ($wine64) is not installed" >&2; exit 1; }
+export WINEPREFIX="$KOLVANE_WINE_ROOT/settings-views" WINEARCH=win64 WINEDEBUG=-all
+export WINELOADER=$wine64 WINESERVER=/usr/lib/wine/wineserver64
+unset DISPLAY WAYLAND_DISPLAY
+rm -rf "$WINEPREFIX"
+mkdir -p "$KOLVANE_WINE_ROOT"
+trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+"$wine64" wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log" >&2; exit 1; }
+here=$(dirname "$0")
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# The 32-bit programs of the prefix: the DLL is registered and scripted from them.
+wow='C:\windows\syswow64'
+"$wine64" "$wow\\regsvr32.exe" /s "$(winpath "$KOLVANE_DLL")" || fail "regsvr32: exit $?"
+head -c 4096 /dev/urandom >"$WINEPREFIX/drive_c/windows/syswow64/winscard.dll"
+
+key='HKLM\SOFTWARE\Kolvane'
+wrapping=0123456789ABCDEFFEDCBA9876543210
+other=00112233445566778899AABBCCDDEEFF
+# view64 view32 (a MasterKey, or - for none) and the code the operations give.
+cases=(
+  "- - 8009000D"
+  "$wrapping - C1"
+  "- $wrapping C1"
+  "$wrapping $other C1"
+  "$other $wrapping 8011000E"
+)
+for c in "${cases[@]}"; do
+  read -r view64 view32 want <<<"$c"
+  for view in 64 32; do
+    value=$view64
+    [ "$view" = 32 ] && value=$view32
+    "$wine64" reg delete "$key" /v MasterKey /f "/reg:$view" >/dev/null 2>&1 || true
+    if [ "$value" != - ]; then
+      "$wine64" reg add "$key" /v MasterKey /d "$value" /f "/reg:$view" >/dev/null ||
+        fail "reg add /reg:$view"
+    fi
+  done
+  echo "64-bit view: $view64, 32-bit view: $view32"
+  out=$("$wine64" "$wow\\cscript.exe" //nologo "$(winpath "$here/session_key_settings.js")" "$want" 2>&1 |
+    tr -d '\r') || fail "cscript exited with $?"
+  printf '%s\n' "$out"
+  [ "$(tail -n 1 <<<"$out")" = "PASS session_key_settings.js" ] ||
+    fail "64-bit view $view64, 32-bit view $view32: want $want"
+done
+echo "PASS settings views"
