@@ -5,8 +5,9 @@
 # library it loads by path, core dumps) and the system texts of PC/SC codes, which Wine's
 # message table lacks.
 set -euo pipefail
-# The wineserver runs before the first host, so that it holds no end of a host's pipes.
-wineserver -p </dev/null >/dev/null 2>&1
+# The wineserver runs before the first host, so that it holds no end of a host's pipes (it says
+# so, and fails, when another test of the prefix started it already).
+wineserver -p </dev/null >/dev/null 2>&1 || true
 export KOLVANE_TEST_HOST="wine $1"
 exec kolvane_host_protocol_tests \
   --gtest_filter='HostProtocol.*:HostOutput.*:HostObjects.*:-HostProtocol.GetErrMsgGivesTheComponentTexts:HostProtocol.SystemTextsFollowTheUsersLocale'
