@@ -162,44 +162,28 @@ else
       win32="prompt-enter"
       calls=(Login:true) codes=(80110007)
       ;;
-    # The page goes away (the host's input ends) during each dialog: the dialog ends as
-    # cancelled, the operation runs its end steps and replies, and the host leaves.
-    host-end-in-pin)
-      steps='[{"dialog": "pin", "hold": true}]'
-      calls=(GenerateTAC:true:end) codes=(8011000F)
-      ;;
-    host-end-in-confirm)
-      steps="[$pin, {\"dialog\": \"confirm\", \"hold\": true}]"
-      calls=(GenerateTAC:true:end) codes=(8011000B)
-      ;;
-    host-end-in-reinsert)
-      steps='[{"dialog": "reinsert"}]'
-      calls=(Login:true:end) codes=(80110006)
-      ;;
-    host-end-in-notice)
-      steps='[{"dialog": "notice"}]' card_out=1
-      calls=(GenerateTAC:true:end) codes=(80110006)
-      ;;
-    # The same with the Win32 dialogs, the message box included.
-    win32-end-in-pin)
-      win32="hold"
-      calls=(GenerateTAC:true:end) codes=(8011000F)
-      ;;
-    win32-end-in-confirm)
-      win32="pin=123456 hold"
-      calls=(GenerateTAC:true:end) codes=(8011000B)
-      ;;
-    win32-end-in-reinsert)
-      win32="hold"
-      calls=(Login:true:end) codes=(80110006)
-      ;;
-    win32-end-in-notice)
-      win32="hold" card_out=1
-      calls=(GenerateTAC:true:end) codes=(80110006)
-      ;;
-    win32-end-in-message)
-      win32="pin=654321 hold"
-      calls=(GenerateTAC:true:end) codes=(80110008)
+    # The page goes away (the host's input ends) during the dialog of the name, scripted
+    # (host-end-in-*) or the Win32 one (win32-end-in-*): it ends as cancelled, the operation runs
+    # its end steps and replies, and the host leaves. Per dialog: the call, its code, the
+    # scripted steps and the driver's (a comma between steps); "-" where there are none.
+    host-end-in-* | win32-end-in-*)
+      dialog=${scenario##*-end-in-}
+      read -r call code scripted driven < <(awk -v dialog="$dialog" '$1 == dialog { print $2, $3, $4, $5 }' <<'EOF'
+pin      GenerateTAC:true:end 8011000F [{"dialog":"pin","hold":true}]                                    hold
+confirm  GenerateTAC:true:end 8011000B [{"dialog":"pin","digits":"123456"},{"dialog":"confirm","hold":true}] pin=123456,hold
+reinsert Login:true:end       80110006 [{"dialog":"reinsert"}]                                           hold
+notice   GenerateTAC:true:end 80110006 [{"dialog":"notice"}]                                             hold
+message  GenerateTAC:true:end 80110008 -                                                                 pin=654321,hold
+EOF
+      ) || true
+      if [ -z "${call:-}" ]; then
+        echo "operation_test.sh: unknown scenario $scenario" >&2
+        exit 2
+      fi
+      calls=("$call") codes=("$code")
+      if [[ $scenario == win32-* ]]; then win32=${driven//,/ }; else steps=$scripted; fi
+      # The notice is the prompt for a card that is out.
+      if [ "$dialog" = notice ]; then card_out=1; fi
       ;;
     *)
       echo "operation_test.sh: unknown scenario $scenario" >&2
