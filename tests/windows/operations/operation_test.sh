@@ -100,6 +100,8 @@ fi
 pin='{"dialog": "pin", "digits": "123456"}'
 confirm='{"dialog": "confirm"}'
 swap=no fault="" win32="" steps="" card_out="" calls=() codes=()
+# The card's reader last: the page finds its port after the last "=".
+readers=(--reader "Virtual PCD 00 00=@0")
 # A row of the table that the Linux operation tests run too, or a scenario of this file.
 row=$(jq -c --arg name "$scenario" '.cases[] | select(.name == $name)' \
   "$here/../../component/platform_cases.json")
@@ -169,6 +171,7 @@ else
     host-end-in-* | win32-end-in-*)
       dialog=${scenario##*-end-in-}
       read -r call code scripted driven < <(awk -v dialog="$dialog" '$1 == dialog { print $2, $3, $4, $5 }' <<'EOF'
+reader   GenerateTAC:true:end 80110006 [{"dialog":"reader","hold":true}]                                 hold
 pin      GenerateTAC:true:end 8011000F [{"dialog":"pin","hold":true}]                                    hold
 confirm  GenerateTAC:true:end 8011000B [{"dialog":"pin","digits":"123456"},{"dialog":"confirm","hold":true}] pin=123456,hold
 reinsert Login:true:end       80110006 [{"dialog":"reinsert"}]                                           hold
@@ -182,8 +185,9 @@ EOF
       fi
       calls=("$call") codes=("$code")
       if [[ $scenario == win32-* ]]; then win32=${driven//,/ }; else steps=$scripted; fi
-      # The notice is the prompt for a card that is out.
+      # The notice is the prompt for a card that is out; the reader list is shown for two.
       if [ "$dialog" = notice ]; then card_out=1; fi
+      if [ "$dialog" = reader ]; then readers=(--reader "Spare Reader=@1" "${readers[@]}"); fi
       ;;
     *)
       echo "operation_test.sh: unknown scenario $scenario" >&2
@@ -205,7 +209,7 @@ fi
 operations_setup
 
 export KOLVANE_CARD_OUT=$card_out
-"$here/../stand_in/with_cards.sh" --work "$work/cards" --cards 1 --reader "Virtual PCD 00 00=@0" \
+"$here/../stand_in/with_cards.sh" --work "$work/cards" --cards 1 "${readers[@]}" \
   -- "$0" --page "$swap" "$work" "$fault" "${calls[@]}" >/dev/null || true
 cat "$work/page.out"
 grep -qx "PASS $page_name" "$work/page.out" && grep -qx "EXIT 0" "$work/page.out" ||
