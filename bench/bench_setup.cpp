@@ -7,9 +7,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "bank/bank_side.h"
 #include "base/hex.h"
 #include "platform/settings.h"
-#include "security/bank_side.h"
 
 namespace kolvane::bench {
 namespace {
@@ -27,7 +27,7 @@ BenchFolder::BenchFolder() {
   security::SessionKeyBytes session;
   base::HexToBytes(kMasterKey, master.data(), master.size());
   base::HexToBytes(kSessionKey, session.data(), session.size());
-  if (security::WrapSessionKey(master, session, m_wrappedKey) != 0)
+  if (bank::WrapSessionKey(master, session, m_wrappedKey) != 0)
     throw std::runtime_error("cannot wrap the session key");
 }
 

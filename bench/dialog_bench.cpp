@@ -106,7 +106,9 @@ void BenchDialogs(const Plan& plan, const BenchFolder& folder) {
   int hostRuns = 0, hostFailures = 0, lastStatus = 0;
   auto timeHost = [&] {
     Child child({kHostPath}, hostEnv);
-    child.Exchange(Request(1, "create", "\"origin\":\"https://bank.example\""));
+    child.Exchange(
+        Request(1, "create",
+                "\"origin\":\"https://bank.example\",\"top_origin\":\"https://bank.example\""));
     watch.Drain();
     const nlohmann::json args{"0001",
                               "0002",

@@ -56,7 +56,8 @@ void BenchDigest(const Plan& plan, const BenchFolder& folder) {
   const std::string file = MakeFile(folder);
   const auto env = folder.HostEnv(folder.Settings("digest", "pcsc_library = " + file + "\n"));
   Child host({kHostPath}, env);
-  host.Exchange(Request(1, "create", "\"origin\":\"https://bank.example\""));
+  host.Exchange(Request(
+      1, "create", "\"origin\":\"https://bank.example\",\"top_origin\":\"https://bank.example\""));
   int id = 1;
   Samples hostMs, floorMs;
   auto digest = [&] {

@@ -38,7 +38,7 @@ class Host {
  public:
   Host(const BenchFolder& folder, const std::string& script)
       : m_child({kHostPath}, Env(folder, script)) {
-    Raw("create", "\"origin\":\"https://bank.example\"");
+    Raw("create", "\"origin\":\"https://bank.example\",\"top_origin\":\"https://bank.example\"");
   }
   // The member's reply; throws unless the operation succeeded.
   json Call(const std::string& member, const json& args) {

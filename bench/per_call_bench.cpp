@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 
+#include "bank/bank_side.h"
 #include "base/hex.h"
 #include "bench_setup.h"
 #include "card/account_record.h"
 #include "card/card_commands.h"
 #include "platform/code_page.h"
 #include "platform/utf.h"
-#include "security/bank_side.h"
 #include "security/session_crypto.h"
 #include "security/session_key.h"
 #include "table.h"
@@ -113,7 +113,7 @@ void CheckSessionKey(benchmark::State& state) {
   security::SessionKeyBytes session;
   for (size_t i = 0; i < session.size(); ++i) session[i] = 0x5A;
   std::string wrapped;
-  security::WrapSessionKey(*master, session, wrapped);
+  bank::WrapSessionKey(*master, session, wrapped);
   security::SessionKeyStore store;
   const std::u16string text(wrapped.begin(), wrapped.end());
   for (auto _ : state)
@@ -124,7 +124,7 @@ void EncryptTac(benchmark::State& state) {
   security::SessionKeyBytes session;
   for (size_t i = 0; i < session.size(); ++i) session[i] = 0x5A;
   std::string wrapped;
-  security::WrapSessionKey(*master, session, wrapped);
+  bank::WrapSessionKey(*master, session, wrapped);
   security::SessionKeyStore store;
   security::CheckSessionKey(std::u16string(wrapped.begin(), wrapped.end()), Cp950(), master, store);
   const uint8_t tac[8] = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -25,8 +25,8 @@ Run StartAndAsk(const std::string& path, const std::map<std::string, std::string
                 bool pause) {
   const auto start = Clock::now();
   Child child({path}, env);
-  const std::string created =
-      child.Exchange(Request(1, "create", "\"origin\":\"https://bank.example\""));
+  const std::string created = child.Exchange(Request(
+      1, "create", "\"origin\":\"https://bank.example\",\"top_origin\":\"https://bank.example\""));
   const std::string issuer = child.Exchange(Request(2, "Issuer", "\"object\":1,\"args\":[]"));
   Run run{MsSince(start), child.PeakKb() / 1024.0, 0};
   if (created.find("\"object\":1") == std::string::npos ||

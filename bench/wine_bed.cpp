@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/trusted_file.h"
+#include "platform/posix/trusted_file.h"
 
 namespace kolvane::bench {
 namespace {

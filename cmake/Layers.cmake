@@ -1,15 +1,18 @@
 # The layers of the source tree, lowest first, and what each may include. An include of a layer
 # not listed for the including file's layer (one that runs back up, or sideways) stops the
-# configuration, so the picture in the README stays the picture of the code.
+# configuration, so the picture in docs/architecture.md stays the picture of the code.
 #
 # A file's layer, and an include's, is the longest folder below src/ that names a layer; so
-# platform/windows, the Windows forms of the platform's services, is part of platform.
+# platform/posix and platform/windows, the Linux and the Windows forms of the platform's services,
+# are part of platform. bank, the bank's side of the keys and results, is for the CLI and the
+# tests: no layer of the component may include it.
 set(KOLVANE_LAYERS
   "base:"
   "platform:base"
   "card:base platform"
   "security:base platform"
   "transaction:base platform"
+  "bank:security base platform"
   "dialogs:base platform"
   "dialogs/scripted:dialogs base platform"
   "dialogs/qt:dialogs base platform"
@@ -18,6 +21,7 @@ set(KOLVANE_LAYERS
   "component:cardholder card security transaction dialogs base platform"
   "com:component cardholder card security transaction dialogs dialogs/win32 dialogs/scripted base platform"
   "host:component cardholder card security transaction dialogs dialogs/win32 dialogs/scripted base platform"
+  "host/cli:host bank component cardholder card security transaction dialogs dialogs/scripted base platform"
 )
 
 function(_kolvane_layer_of path out)

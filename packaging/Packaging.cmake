@@ -1,7 +1,8 @@
 # The Debian package: the host, the CLI and the dialog module in /usr/lib/kolvane (installed by
 # their own folders' rules), the extension and page library in /usr/share/kolvane, Firefox's
-# system-wide host manifest (written by `kolvane register` itself; Chromium's, in /etc, is
-# written and removed by the maintainer scripts) and an example settings file without a key.
+# system-wide host manifest (written by `kolvane register` itself; the other browsers', in /etc,
+# are written and removed by the maintainer scripts), the manual pages and an example settings
+# file without a key.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/web/extension DESTINATION share/kolvane)
 install(FILES ${PROJECT_SOURCE_DIR}/web/kolvane.js ${PROJECT_SOURCE_DIR}/web/kolvane.mjs
   ${PROJECT_SOURCE_DIR}/web/kolvane.d.ts ${PROJECT_SOURCE_DIR}/web/kolvane.d.mts
@@ -16,15 +17,12 @@ add_custom_target(kolvane_package_manifests ALL DEPENDS
   ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json)
 install(FILES ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
   DESTINATION lib/mozilla/native-messaging-hosts)
+include(${CMAKE_CURRENT_LIST_DIR}/Documents.cmake)
+
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/kolvane.conf.example DESTINATION /etc/kolvane
   RENAME kolvane.conf)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/kolvane)
-set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
-add_custom_command(OUTPUT ${changelog}
-  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog}
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
-add_custom_target(kolvane_package_changelog ALL DEPENDS ${changelog})
-install(FILES ${changelog} DESTINATION share/doc/kolvane)
+kolvane_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog share/doc/kolvane)
 
 file(WRITE ${CMAKE_BINARY_DIR}/conffiles "/etc/kolvane/kolvane.conf\n")
 
@@ -45,8 +43,10 @@ string(REGEX MATCH "^[0-9]+" _kolvane_icu_major "${ICU_UC_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "pcscd, libssl3, libnettle8, libicu${_kolvane_icu_major}, \
 qt6-qpa-plugins, qt6-wayland, fonts-arphic-uming | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles
-  ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/prerm)
+  ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/prerm
+  ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(${CMAKE_CURRENT_LIST_DIR}/Rpm.cmake)
 include(CPack)

@@ -82,7 +82,7 @@ export interface ResultCodes {
   readonly SCARD_E_TIMEOUT: -2146435062;
   /** 0x8010000B (PC/SC): Another program holds the card exclusively. Close the other program that uses the card (another tab's operation included). */
   readonly SCARD_E_SHARING_VIOLATION: -2146435061;
-  /** 0x8010000C (PC/SC): No card is in the reader. Insert the card; pass bCheckCard true to prompt for it. */
+  /** 0x8010000C (PC/SC): No card is in the reader. Insert the card and run the operation again (Login and GenerateTAC prompt for one). */
   readonly SCARD_E_NO_SMARTCARD: -2146435060;
   /** 0x8010000F (PC/SC): The card speaks neither T=0 nor T=1. The card is not a financial chip card. */
   readonly SCARD_E_PROTO_MISMATCH: -2146435057;

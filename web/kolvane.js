@@ -17,6 +17,9 @@
 
   const TAG = "kolvane.vorn";
   const EXTENSION_WAIT_MS = 1000;
+  // The component reads no frame (message) over 1 MiB; a call that would make one (or one so
+  // large that the browser would drop it unanswered) is refused before anything is sent.
+  const MAX_FRAME = 1024 * 1024;
 
   const errorCodes = Object.freeze({
     "extension-missing": "the Kolvane extension is not installed or not enabled",
@@ -27,10 +30,10 @@
     released: "the object was released",
     hresult: "the member failed; `number` holds its HRESULT",
     busy: "the component is busy with another call",
-    "too-many-objects": "the component holds as many objects as it serves",
+    "too-many-objects": "this tab holds as many objects as it may: release one first",
     "malformed-json": "the component could not read a request",
     "bad-request": "the component refused a request",
-    "frame-too-large": "a request was too large",
+    "frame-too-large": "the call's arguments are too large for the component (1 MiB at most)",
     "unknown-call": "the component does not know the call",
     "unknown-member": "the object has no such member",
     "unknown-object": "the object does not exist",
@@ -88,6 +91,20 @@
     const answer = await post({ type: "ping" }, EXTENSION_WAIT_MS);
     if (!answer) throw kolvaneError("extension-missing");
     return answer;
+  }
+
+  // Whether the call's frame would be over MAX_FRAME, by the bytes it takes at least: a UTF-16
+  // unit is a byte or more in UTF-8, and a text short enough is measured as the frame carries it.
+  function tooLarge(member, args) {
+    const units = args.reduce((n, a) => n + (typeof a === "string" ? a.length : 0), member.length);
+    if (units > MAX_FRAME) return true;
+    let text;
+    try {
+      text = JSON.stringify({ call: member, args });
+    } catch {
+      return false; // not plain data: the extension refuses it
+    }
+    return new TextEncoder().encode(text).length > MAX_FRAME;
   }
 
   function signed(n) {
@@ -206,7 +223,7 @@
      "Close the other program that uses the card (another tab's operation included)."],
     ["SCARD_E_NO_SMARTCARD", 0x8010000C, "PC/SC", false, "",
      "No card is in the reader.",
-     "Insert the card; pass bCheckCard true to prompt for it."],
+     "Insert the card and run the operation again (Login and GenerateTAC prompt for one)."],
     ["SCARD_E_PROTO_MISMATCH", 0x8010000F, "PC/SC", false, "",
      "The card speaks neither T=0 nor T=1.",
      "The card is not a financial chip card."],
@@ -324,6 +341,7 @@
 
     #call(member, args) {
       if (this.#released) return Promise.reject(kolvaneError("released"));
+      if (tooLarge(member, args)) return Promise.reject(kolvaneError("frame-too-large"));
       return this.#run(async () => {
         const reply = await post({ type: "call", channel: this.#channel, member, args });
         if (reply.error) throw fromReply(reply);

@@ -120,7 +120,7 @@
     "Another program holds the card exclusively.",                                                \
     "Close the other program that uses the card (another tab's operation included).")             \
   X(SCARD_E_NO_SMARTCARD, 0x8010000C, "PC/SC", false, "", "No card is in the reader.",            \
-    "Insert the card; pass bCheckCard true to prompt for it.")                                    \
+    "Insert the card and run the operation again (Login and GenerateTAC prompt for one).")        \
   X(SCARD_E_PROTO_MISMATCH, 0x8010000F, "PC/SC", false, "",                                       \
     "The card speaks neither T=0 nor T=1.", "The card is not a financial chip card.")             \
   X(SCARD_E_NOT_TRANSACTED, 0x80100016, "PC/SC", false, "",                                       \

@@ -1,7 +1,6 @@
 #include "card/card_commands.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -41,10 +40,11 @@ ResponseApdu Exchange(std::shared_ptr<const PcscLibrary> library, SCARDHANDLE ca
                       const CommandApdu& apdu, std::chrono::milliseconds bound) {
   if (apdu.data.size() > 255 || apdu.responseCapacity > kResponseAreaSize)
     return ResponseApdu(platform::kErrorInvalidParameter);
+  const int isoCase = apdu.IsoCase();
   std::shared_ptr<Transfer> transfer;
   try {
     transfer = std::make_shared<Transfer>();
-    transfer->command.assign(apdu.data.size() + 5, 0);
+    transfer->command.assign(5 + apdu.data.size() + (isoCase == 4 ? 1 : 0), 0);
     transfer->received.assign(size_t{apdu.responseCapacity} + 2, 0);
   } catch (const std::bad_alloc&) {
     return ResponseApdu();  // nothing sent
@@ -54,8 +54,9 @@ ResponseApdu Exchange(std::shared_ptr<const PcscLibrary> library, SCARDHANDLE ca
   command[1] = apdu.ins;
   command[2] = apdu.p1;
   command[3] = apdu.p2;
-  command[4] = apdu.p3;
+  command[4] = isoCase >= 3 ? static_cast<uint8_t>(apdu.data.size()) : apdu.le.value_or(0);
   std::copy(apdu.data.begin(), apdu.data.end(), command.begin() + 5);
+  if (isoCase == 4) command.back() = *apdu.le;
 
   transfer->library = std::move(library);
   transfer->card = card;
@@ -113,26 +114,20 @@ ResponseApdu CardCommands::Transmit(const CommandApdu& command) const {
 }
 
 ResponseApdu CardCommands::SelectApplication() const {
-  uint8_t data[sizeof(kApplicationId) + 1] = {};  // the zero after the AID goes out as Le
-  std::memcpy(data, kApplicationId, sizeof(kApplicationId));
   return Transmit({.ins = 0xA4,
                    .p1 = 0x04,
-                   .p3 = sizeof(kApplicationId),
-                   .data = data,
+                   .data = kApplicationId,
+                   .le = 0,
                    .responseCapacity = kResponseAreaSize});
 }
 
 ResponseApdu CardCommands::SelectFile(uint16_t fileId) const {
   const uint8_t data[2] = {static_cast<uint8_t>(fileId >> 8), static_cast<uint8_t>(fileId)};
-  return Transmit({.ins = 0xA4,
-                   .p1 = 0x02,
-                   .p3 = sizeof(data),
-                   .data = data,
-                   .responseCapacity = kSelectFileResponse});
+  return Transmit({.ins = 0xA4, .p1 = 0x02, .data = data, .responseCapacity = kSelectFileResponse});
 }
 
 ResponseApdu CardCommands::VerifyPin(std::span<const uint8_t, 8> pinBlock) const {
-  return Transmit({.ins = 0x20, .p2 = 0x10, .p3 = 8, .data = pinBlock});
+  return Transmit({.ins = 0x20, .p2 = 0x10, .data = pinBlock});
 }
 
 ResponseApdu CardCommands::GenerateTac(std::span<const uint8_t> input) const {
@@ -142,13 +137,11 @@ ResponseApdu CardCommands::GenerateTac(std::span<const uint8_t> input) const {
   }
   base::SecretBytes<kResponseAreaSize> work;
   std::copy(input.begin(), input.end(), work.data());
-  const size_t padded = TacCommandLength(input.size());
-  // The zero after the padding goes out as Le.
   return Transmit({.ins = 0xE2,
                    .p1 = 0x10,
                    .p2 = 0x80,
-                   .p3 = static_cast<uint8_t>(padded),
-                   .data = {work.data(), padded + 1},
+                   .data = {work.data(), TacCommandLength(input.size())},
+                   .le = 0,
                    .responseCapacity = kResponseAreaSize});
 }
 
@@ -156,7 +149,7 @@ ResponseApdu CardCommands::ReadAccountRecord() const {
   return Transmit({.ins = 0xB2,
                    .p1 = 0x01,
                    .p2 = 0x05,
-                   .p3 = static_cast<uint8_t>(kAccountRecordSize),
+                   .le = static_cast<uint8_t>(kAccountRecordSize),
                    .responseCapacity = kAccountRecordSize});
 }
 

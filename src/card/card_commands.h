@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -29,18 +30,23 @@ inline constexpr uint32_t kResponseAreaSize = 255;
 inline constexpr std::chrono::milliseconds kCardCommandBound{15000};
 inline constexpr uint32_t kScardTimeout = 0x8010000A;
 
-// A short command APDU: CLA INS P1 P2 P3, then the data. P3 is Lc when data follow and Le when
-// none do; the trailing Le that follows the data of some commands is part of `data`, not of Lc.
+// A short command APDU in its ISO 7816-4 case: no data and no Le (case 1), Le alone (case 2),
+// data alone (case 3), or data then Le (case 4). It goes out as CLA INS P1 P2, then P3 (Lc when
+// there are data, else Le, else 0), the data, and Le after data.
 struct CommandApdu {
   uint8_t cla = 0x00;
   uint8_t ins = 0;
   uint8_t p1 = 0;
   uint8_t p2 = 0;
-  uint8_t p3 = 0;
   std::span<const uint8_t> data = {};  // at most 255 bytes
-  // How many bytes of response data are wanted; 0 for none, and then response data that
+  // The response length the card is asked for; 0 asks for up to 256 bytes.
+  std::optional<uint8_t> le = {};
+  // How many bytes of response data are taken in; 0 for none, and then response data that
   // arrive all the same fail the transmission (SCARD_E_INSUFFICIENT_BUFFER).
   uint32_t responseCapacity = 0;
+
+  // 1 to 4.
+  int IsoCase() const { return data.empty() ? (le ? 2 : 1) : (le ? 4 : 3); }
 };
 
 // The card's answer to one command: its status word and response data, or the transmission's

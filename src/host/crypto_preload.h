@@ -3,7 +3,7 @@
 namespace kolvane::host {
 
 // The cryptography the operations need, loaded ahead of them where it is a library of its own
-// (Nettle on POSIX, see platform/nettle.h); on Windows CryptoAPI comes with the process
+// (Nettle on POSIX, see platform/posix/nettle.h); on Windows CryptoAPI comes with the process
 // and these do nothing.
 // Starts loading it on a thread of its own, once; returns at once.
 void PreloadCrypto();

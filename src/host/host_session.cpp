@@ -21,6 +21,17 @@ json IdOf(const json& request) {
   return it != request.end() && it->is_number_integer() ? *it : json(nullptr);
 }
 
+json SettingsInvalidReply(const json& id) {
+  return ErrorReply(id, "settings-invalid",
+                    "the host's settings cannot be used; its standard error says why");
+}
+
+// The request's `field`, when it is a string.
+const std::string* StringField(const json& request, const char* field) {
+  auto it = request.find(field);
+  return it != request.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
 }  // namespace
 
 HostSession::HostSession(const ComponentEnvironment& env, bool settingsInvalid)
@@ -51,10 +62,31 @@ json HostSession::Handle(const std::string& frame) {
   if (!request.is_object()) return ErrorReply(nullptr, "bad-request", "a request is a JSON object");
   json id = IdOf(request);
   if (id.is_null()) return ErrorReply(nullptr, "bad-request", "\"id\" must be an integer");
-  if (m_settingsInvalid)
-    return ErrorReply(id, "settings-invalid",
-                      "the host's settings cannot be used; its standard error says why");
   return Serve(request, id);
+}
+
+// The calling frame and the page on top of it must both be of allowed origins: an allowed page
+// framed by any other site would have its dialogs come up over that site.
+json HostSession::Create(const json& request, const json& id) {
+  const std::string* origin = StringField(request, "origin");
+  const std::string* topOrigin = StringField(request, "top_origin");
+  if (!origin || !topOrigin)
+    return ErrorReply(id, "bad-arguments", "create needs \"origin\" and \"top_origin\" strings");
+  const auto& allowed = m_env.settings.allowedOrigins;
+  if (!platform::OriginAllowed(*origin, allowed))
+    return ErrorReply(id, "origin-not-allowed",
+                      "the origin '" + *origin + "' may not create the object");
+  if (!platform::OriginAllowed(*topOrigin, allowed))
+    return ErrorReply(id, "origin-not-allowed",
+                      "the object may not be created in a page of another origin");
+  if (m_settingsInvalid) return SettingsInvalidReply(id);
+  if (m_objects.size() >= kMaxObjects)
+    return ErrorReply(id, "too-many-objects",
+                      "a connection holds at most " + std::to_string(kMaxObjects) +
+                          " objects; release one first");
+  const int64_t handle = m_nextObject++;
+  m_objects.emplace(handle, std::make_unique<CVorn>(m_env));
+  return json{{"id", id}, {"object", handle}};
 }
 
 json HostSession::Serve(const json& request, const json& id) {
@@ -63,26 +95,14 @@ json HostSession::Serve(const json& request, const json& id) {
     return ErrorReply(id, "bad-request", "\"call\" must be a string");
   const std::string name = call->get<std::string>();
   auto objectField = request.find("object");
+  // Only a page whose origins the settings list may learn that they cannot be used; every other
+  // page is refused as if they could.
+  if (name == "create" && objectField == request.end()) return Create(request, id);
+  if (m_settingsInvalid) return SettingsInvalidReply(id);
   if (name == "version" && objectField == request.end())
     return json{{"id", id}, {"version", KOLVANE_VERSION}};
-
-  if (objectField == request.end()) {
-    if (name != "create") return ErrorReply(id, "unknown-call", "unknown call '" + name + "'");
-    auto origin = request.find("origin");
-    if (origin == request.end() || !origin->is_string())
-      return ErrorReply(id, "bad-arguments", "create needs an \"origin\" string");
-    if (!platform::OriginAllowed(origin->get<std::string>(), m_env.settings.allowedOrigins))
-      return ErrorReply(
-          id, "origin-not-allowed",
-          "the origin '" + origin->get<std::string>() + "' may not create the object");
-    if (m_objects.size() >= kMaxObjects)
-      return ErrorReply(id, "too-many-objects",
-                        "a connection holds at most " + std::to_string(kMaxObjects) +
-                            " objects; release one first");
-    const int64_t handle = m_nextObject++;
-    m_objects.emplace(handle, std::make_unique<CVorn>(m_env));
-    return json{{"id", id}, {"object", handle}};
-  }
+  if (objectField == request.end())
+    return ErrorReply(id, "unknown-call", "unknown call '" + name + "'");
 
   if (!objectField->is_number_integer())
     return ErrorReply(id, "bad-request", "\"object\" must be an integer");

@@ -17,8 +17,9 @@ class HostSession {
   // The most objects one connection may hold at a time.
   static constexpr size_t kMaxObjects = 256;
 
-  // `settingsInvalid`: the settings could not be read and every request gets settings-invalid,
-  // with a fixed message (the reason is for the host's standard error only).
+  // `settingsInvalid`: the settings could not be used. A create whose origins the readable
+  // allowed_origins lines list, and every request but create, gets settings-invalid with a fixed
+  // message (the reason is for the host's standard error only); other creates origin-not-allowed.
   HostSession(const ComponentEnvironment& env, bool settingsInvalid);
   ~HostSession();
 
@@ -34,6 +35,7 @@ class HostSession {
 
  private:
   nlohmann::json Serve(const nlohmann::json& request, const nlohmann::json& id);
+  nlohmann::json Create(const nlohmann::json& request, const nlohmann::json& id);
 
   const ComponentEnvironment m_env;
   bool m_settingsInvalid;

@@ -29,7 +29,9 @@ std::string DefaultPcscLibrary();
 // Reads the settings file. False with a message naming the file (and line) when the file, or the
 // PC/SC library it names, cannot be trusted (see OpenTrustedFile), when it is unreadable, or
 // when it holds an unknown key or a malformed value. A message names the line and the kind of
-// fault, never the line's text.
+// fault, never the line's text (the first fault, when there are more). A file that was read but
+// has a faulty line leaves in `out.allowedOrigins` the origins of its allowed_origins lines that
+// could be read; every other key keeps its default.
 bool LoadSettings(Settings& out, std::string& error);
 bool LoadSettingsFrom(const std::string& path, Settings& out, std::string& error);
 

@@ -8,7 +8,8 @@ import { extension, isRoot } from "./harness.mjs";
 export const CHROMIUM = process.env.KOLVANE_CHROMIUM ?? "/usr/bin/chromium";
 
 // `env` is added to the browser's environment, which it hands on to the hosts it starts.
-export async function launchChromium(home, env, { withExtension = true, headless = true, viewport } = {}) {
+// `anyCertificate`: https pages load whatever their certificate (the tests' own https site).
+export async function launchChromium(home, env, { withExtension = true, headless = true, viewport, anyCertificate = false } = {}) {
   const args = [
     ...(headless ? ["--headless=new"] : []),
     "--disable-background-networking",
@@ -34,6 +35,7 @@ export async function launchChromium(home, env, { withExtension = true, headless
     args,
     ignoreDefaultArgs: ["--disable-extensions"],
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), ...env },
+    ignoreHTTPSErrors: anyCertificate,
     ...(viewport ? { viewport } : {}),
   });
   if (withExtension && context.serviceWorkers().length === 0) await context.waitForEvent("serviceworker");

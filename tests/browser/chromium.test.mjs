@@ -7,7 +7,7 @@ await browserSuite({
   title: "Chromium",
   browser: "chromium",
   async launch(home, env, withExtension) {
-    const context = await launchChromium(home, env, { withExtension });
+    const context = await launchChromium(home, env, { withExtension, anyCertificate: true });
     return { driver: pageDriver(() => context.newPage()), close: () => context.close() };
   },
 });

@@ -15,6 +15,8 @@ await browserSuite({
       browser: "firefox",
       executablePath: FIREFOX,
       headless: true,
+      // The tests' https site has a certificate of its own.
+      acceptInsecureCerts: true,
       userDataDir: join(home, "profile"),
       env: { ...process.env, HOME: home, ...env },
       extraPrefsFirefox: { "app.update.enabled": false, "extensions.update.enabled": false },

@@ -3,6 +3,8 @@
 import { spawn, execFileSync } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdtempSync, writeFileSync, readFileSync, readdirSync, readlinkSync, rmSync, chmodSync, existsSync, realpathSync } from "node:fs";
+import { createServer } from "node:http";
+import { createServer as createTlsServer } from "node:https";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -93,6 +95,7 @@ export function makeWorld() {
     config: join(folder, "kolvane.conf"),
     script: join(folder, "dialogs.json"),
     log: join(folder, "dialogs.log"),
+    startsFile: join(folder, "host-starts"),
     setOrigins(origins) {
       writeFileSync(this.config, `master_key = ${master}\nallowed_origins = ${origins.join(" ")}\n`);
       chmodSync(this.config, 0o600);
@@ -105,6 +108,10 @@ export function makeWorld() {
     dialogs() {
       if (!existsSync(this.log)) return [];
       return readFileSync(this.log, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l));
+    },
+    // How many hosts the browsers have started so far.
+    starts() {
+      return existsSync(this.startsFile) ? readFileSync(this.startsFile, "utf8").split("\n").filter(Boolean).length : 0;
     },
     remove() {
       rmSync(folder, { recursive: true, force: true });
@@ -129,6 +136,7 @@ export function hostEnvironment(world, bed) {
     KOLVANE_CONFIG: world.config,
     KOLVANE_TEST_UI: world.script,
     KOLVANE_TEST_UI_LOG: world.log,
+    KOLVANE_TEST_HOST_STARTS: world.startsFile,
     PCSCLITE_CSOCK_NAME: bed.socket,
   };
 }
@@ -143,11 +151,49 @@ export async function startBank(world) {
   return { port, listed: `http://127.0.0.1:${port}`, unlisted: `http://localhost:${port}`, stop: () => server.stopped() };
 }
 
-// Registers the host for a browser whose manifests live under `home` (and its XDG config).
-export function register(browser, home) {
-  execFileSync(join(bin, "kolvane"), ["register", "--browser", browser, "--host", hostPath], {
+// Registers the host for a browser whose manifests live under `home` (and its XDG config): a
+// script that notes each start in $KOLVANE_TEST_HOST_STARTS, then becomes the host (by default
+// kolvane-host; `command` is another's words, already quoted for the shell).
+export function register(browser, home, command = `'${hostPath}'`) {
+  const counted = join(home, "kolvane-host-counted");
+  writeFileSync(counted, `#!/bin/sh\necho $$ >> "$KOLVANE_TEST_HOST_STARTS"\nexec ${command} "$@"\n`, { mode: 0o755 });
+  execFileSync(join(bin, "kolvane"), ["register", "--browser", browser, "--host", counted], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
   });
+}
+
+const EMPTY_PAGE = "<!doctype html><title>elsewhere</title><body></body>";
+
+function listen(server, address) {
+  return new Promise((resolve) => server.listen(0, address, () => resolve(server.address().port)));
+}
+
+// A site of another origin, on a loopback address the extension does not take for this machine
+// (so a frame under it never reaches a host): an empty page at "/".
+export async function startForeignSite() {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { "content-type": "text/html; charset=utf-8", "cache-control": "no-store" });
+    response.end(EMPTY_PAGE);
+  });
+  const port = await listen(server, "127.0.0.2");
+  return { url: `http://127.0.0.2:${port}`, stop: () => new Promise((r) => server.close(r)) };
+}
+
+// An https site that allowed_origins does not list, with a certificate of its own (the test
+// browsers take any): an empty page at "/" with the page library.
+export async function startTlsSite(folder) {
+  const key = join(folder, "site.key");
+  const cert = join(folder, "site.crt");
+  execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                           "-days", "2", "-keyout", key, "-out", cert], { stdio: "ignore" });
+  const library = readFileSync(join(source, "web/kolvane.js"));
+  const server = createTlsServer({ key: readFileSync(key), cert: readFileSync(cert) }, (request, response) => {
+    const script = request.url === "/kolvane.js";
+    response.writeHead(200, { "content-type": script ? "text/javascript" : "text/html; charset=utf-8" });
+    response.end(script ? library : EMPTY_PAGE.replace("<body>", '<script src="/kolvane.js"></script><body>'));
+  });
+  const port = await listen(server, "127.0.0.1");
+  return { url: `https://127.0.0.1:${port}`, stop: () => new Promise((r) => server.close(r)) };
 }
 
 // The kolvane-host processes that run with this world's dialog script.

@@ -5,7 +5,28 @@ import { hosts, waitFor } from "./harness.mjs";
 
 const PIN = { dialog: "pin", digits: "123456" };
 
-export function scenarios({ world, bed, bank, driver }) {
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Once the demo page's own status check has had its answer (it starts a host of its own).
+const statusShown = (page) =>
+  waitFor(() => page.evaluate(() => !document.getElementById("component").textContent.endsWith("…")),
+          10000, "the page's status check answered");
+
+// Page-side statements that define post(body): a message to the extension past the page
+// library, as any page can post it, on `channel`; it resolves with the extension's answer.
+const postPastLibrary = (channel) => `
+  const answers = new Map();
+  addEventListener("message", (e) => {
+    const d = e.data;
+    if (d?.tag === "kolvane.vorn" && d.to === "page" && answers.has(d.seq)) answers.get(d.seq)(d);
+  });
+  let seq = 100000;
+  const post = (body) => new Promise((resolve) => {
+    answers.set(++seq, resolve);
+    postMessage({ tag: "kolvane.vorn", to: "extension", seq, channel: ${channel}, ...body }, "*");
+  });`;
+
+export function scenarios({ world, bed, bank, foreign, unlistedTls, driver }) {
   const reader = { dialog: "reader", choose: bed.reader };
   const cases = [];
   const add = (name, fn) => cases.push({ name, fn });
@@ -138,6 +159,168 @@ export function scenarios({ world, bed, bank, driver }) {
     await waitFor(() => hosts(world).length === 0, 3000, "released objects leave no host");
   });
 
+  add("200 creates from an https page that is not listed start one host at a time and leave none", async () => {
+    world.setSteps([]);
+    const page = await driver.open(`${unlistedTls.url}/`);
+    let together = 0;
+    let sampling = true;
+    const sampler = (async () => {
+      while (sampling) {
+        together = Math.max(together, hosts(world).length);
+        await sleep(20);
+      }
+    })();
+    const codes = await page.evaluate(async () => {
+      const settled = await Promise.allSettled(Array.from({ length: 200 }, () => Kolvane.create()));
+      return settled.map((s) => (s.status === "fulfilled" ? "created" : s.reason.code));
+    });
+    sampling = false;
+    await sampler;
+    await sleep(2000);
+    const left = hosts(world);
+    await page.close();
+    assert.equal(codes.length, 200);
+    assert.deepEqual([...new Set(codes)], ["origin-not-allowed"]);
+    assert.deepEqual(left, [], "no host is left 2 s after the refusals");
+    // One starting, and at most the one before it still on its way out.
+    assert.ok(together <= 2, `${together} hosts ran at once`);
+    assert.deepEqual(world.dialogs(), []);
+  });
+
+  add("a tab holds at most 8 objects: of 20 creates 8 succeed and 12 start no host", async () => {
+    world.setSteps([]);
+    const page = await driver.open(`${bank.listed}/`);
+    await statusShown(page);
+    const startsBefore = world.starts();
+    const r = await page.evaluate(async () => {
+      const settled = await Promise.allSettled(Array.from({ length: 20 }, () => Kolvane.create()));
+      window.objects = settled.filter((s) => s.status === "fulfilled").map((s) => s.value);
+      return settled.filter((s) => s.status === "rejected").map((s) => s.reason.code);
+    });
+    const started = world.starts() - startsBefore;
+    const running = hosts(world).length;
+    // A released object makes room again.
+    const again = await page.evaluate(async () => {
+      await window.objects.pop().release();
+      window.objects.push(await Kolvane.create());
+      return window.objects.length;
+    });
+    await page.evaluate(() => Promise.all(window.objects.map((o) => o.release())));
+    await waitFor(() => hosts(world).length === 0, 3000, "released objects leave no host");
+    await page.close();
+    assert.deepEqual(r, Array(12).fill("too-many-objects"));
+    assert.equal(started, 8, "one host for each object, none for a refusal");
+    assert.equal(running, 8);
+    assert.equal(again, 8);
+  });
+
+  // The frame and every frame above it must be allowed: the bank's page framed by another site
+  // would have its dialogs come up over that site.
+  const framings = [
+    { name: "a foreign page framing the bank is refused before any host starts",
+      top: foreign.url, frame: bank.listed, create: "origin-not-allowed", noHost: true },
+    { name: "a page the host does not list framing the bank is refused",
+      top: bank.unlisted, frame: bank.listed, create: "origin-not-allowed" },
+    { name: "an https page the host does not list framing the bank is refused",
+      top: unlistedTls.url, frame: bank.listed, create: "origin-not-allowed" },
+    { name: "the bank framing its own page creates the object",
+      top: bank.listed, frame: bank.listed, create: "created" },
+    { name: "the bank framing a foreign page: the frame is refused",
+      top: bank.listed, frame: bank.unlisted, create: "origin-not-allowed" },
+  ];
+  for (const f of framings) {
+    add(`frames: ${f.name}`, async () => {
+      world.setSteps([]);
+      const startsBefore = world.starts();
+      const page = await driver.open(`${f.top}/`);
+      const shown = `${f.frame}/?framed`;
+      await page.evaluate((src) => new Promise((resolve, reject) => {
+        const frame = document.createElement("iframe");
+        frame.onload = resolve;
+        frame.onerror = reject;
+        frame.src = src;
+        document.body.append(frame);
+      }), shown);
+      const r = await (await page.frame(shown)).evaluate(async () => {
+        const result = {};
+        try {
+          const vorn = await Kolvane.create();
+          result.create = (await vorn.GetErrMsg(0x80110002)) ? "created" : "no message";
+          await vorn.release();
+        } catch (e) {
+          result.create = e.code;
+        }
+        result.status = await Kolvane.status().then(() => "ok", (e) => e.code);
+        return result;
+      });
+      await waitFor(() => hosts(world).length === 0, 2000, "no host is left");
+      const started = world.starts() - startsBefore;
+      await page.close();
+      assert.deepEqual(r, { create: f.create, status: f.create === "created" ? "ok" : f.create });
+      if (f.noHost) assert.equal(started, 0, "no host was started");
+      assert.deepEqual(world.dialogs(), []);
+    });
+  }
+
+  // Each call too large for the host (2 MiB, and over the 64 MiB a browser carries), made while
+  // a Login of the same object holds its PIN dialog: posted past the page library, as any page
+  // can (the content script measures), and through the library (which measures first).
+  const paths = {
+    "past the library": {
+      prelude: `${postPastLibrary(4242)}
+        const outcome = (d) => d.error?.code ?? d.value;
+        const created = await post({ type: "create" });
+        if (created.error) throw new Error(created.error.code);
+        const call = (member, args) => post({ type: "call", member, args }).then(outcome);
+        const release = () => post({ type: "release" });`,
+    },
+    "through the library": {
+      prelude: `
+        const vorn = await Kolvane.create();
+        const call = (member, args) => vorn[member](...args).catch((e) => e.code);
+        const release = () => vorn.release();`,
+    },
+  };
+  for (const [path, { prelude }] of Object.entries(paths)) {
+    add(`calls too large for the host, ${path}, are refused at once; a Login in its PIN dialog ends normally`, async () => {
+      world.setSteps([reader, { ...PIN, hold_ms: 2500 }]);
+      const page = await driver.open(`${bank.listed}/`);
+      await page.evaluate(`(async () => {${prelude}
+        const key = (await (await fetch("/api/session", { method: "POST" })).json()).wrappedKey;
+        window.held = { call, release, login: call("Login", [key, false]) };
+      })()`);
+      await waitFor(() => world.dialogs().some((d) => d.dialog === "pin" && d.holding), 10000,
+                    "the PIN dialog is up");
+      const r = await page.evaluate(async () => {
+        const MiB = 1024 * 1024;
+        // What a call ended with and how long it took; "unsettled" after 5 s.
+        const timed = async (promise) => {
+          const started = performance.now();
+          const code = await Promise.race([promise, new Promise((r) => setTimeout(() => r("unsettled"), 5000))]);
+          return { code, ms: performance.now() - started };
+        };
+        const { call, release, login } = window.held;
+        const big = [];
+        for (const size of [2 * MiB, 100 * MiB]) big.push(await timed(call("GetErrMsg", ["x".repeat(size)])));
+        const result = { big, login: (await timed(login)).code };
+        result.after = (await timed(call("GetErrMsg", [0x80110002]))).code;
+        await Promise.race([release(), new Promise((r) => setTimeout(r, 5000))]);
+        return result;
+      });
+      await page.close();
+      const said = JSON.stringify({ r, dialogs: world.dialogs() });
+      for (const c of r.big) {
+        assert.equal(c.code, "frame-too-large", said);
+        assert.ok(c.ms < 1000, `refused within a second (${c.ms} ms): ${said}`);
+      }
+      assert.equal(r.login, 0, said);
+      assert.equal(r.after, "建立智慧卡資源錯誤", said);
+      assert.deepEqual(world.dialogs().filter((d) => d.result).map((d) => [d.dialog, d.result]),
+                       [["reader", "ok"], ["pin", "ok"]]);
+      await waitFor(() => hosts(world).length === 0, 3000, "the released object leaves no host");
+    });
+  }
+
   return cases;
 }
 
@@ -154,4 +337,27 @@ export async function missingParts({ bank, driver, expect }) {
   await page.close();
   assert.deepEqual(r.codes, { create: expect, status: expect });
   assert.ok(r.ms < 2 * 1500, `both rejected promptly (${r.ms} ms)`);
+}
+
+// Against fake_host.mjs: a Login that takes a second, and posted after it (past the library, as
+// any page can) a call whose answer has no id. Each call gets its own answer.
+export async function replyWithoutId({ bank, driver }) {
+  const page = await driver.open(`${bank.listed}/`);
+  const r = await page.evaluate(`(async () => {${postPastLibrary(4343)}
+    // A call's answer, or "unsettled" after 5 s.
+    const outcome = (call) => Promise.race([call.then((d) => d.error?.code ?? d.value),
+                                            new Promise((r) => setTimeout(() => r("unsettled"), 5000))]);
+    const created = (await post({ type: "create" })).error?.code ?? "created";
+    const login = outcome(post({ type: "call", member: "Login", args: ["00", false] }));
+    const unreadable = outcome(post({ type: "call", member: "GetErrMsg", args: ["unreadable"] }));
+    const result = { created, login: await login, unreadable: await unreadable };
+    result.after = await outcome(post({ type: "call", member: "GetErrMsg", args: [1] }));
+    await outcome(post({ type: "release" }));
+    return result;
+  })()`);
+  await page.close();
+  assert.equal(r.created, "created", JSON.stringify(r));
+  assert.equal(r.login, 0, JSON.stringify(r));
+  assert.equal(r.unreadable, "malformed-json", JSON.stringify(r));
+  assert.match(String(r.after), /^answer to \d+$/, JSON.stringify(r));
 }

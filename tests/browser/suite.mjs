@@ -1,13 +1,14 @@
 // The browser tests' frame, the same in every browser: one card bed and bank for the file, the
 // host registered in a temporary home per browser run, the scenarios, then the missing parts.
 // `launch(home, env, withExtension)` starts the browser and gives { driver, close() }; a driver
-// opens pages: open(url) gives { evaluate(fn, arg), close() }.
+// opens pages: open(url) gives { evaluate(fn, arg), frame(url), close() }, where frame(url) gives
+// { evaluate(fn, arg) } in the page's frame that shows `url`.
 import { test } from "node:test";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { hostEnvironment, makeWorld, register, startBank, startBed, stopAll } from "./harness.mjs";
-import { missingParts, scenarios } from "./scenarios.mjs";
+import { hostEnvironment, makeWorld, register, source, startBank, startBed, startForeignSite, startTlsSite, stopAll, waitFor } from "./harness.mjs";
+import { missingParts, replyWithoutId, scenarios } from "./scenarios.mjs";
 
 // A driver over pages that have newPage(), goto() and evaluate(), as both browser libraries give.
 export function pageDriver(newPage) {
@@ -15,7 +16,13 @@ export function pageDriver(newPage) {
     async open(url) {
       const page = await newPage();
       await page.goto(url);
-      return { evaluate: (fn, arg) => page.evaluate(fn, arg), close: () => page.close() };
+      const frame = async (shown) => {
+        let found;
+        await waitFor(() => (found = page.frames().find((f) => f !== page.mainFrame() && f.url() === shown)),
+                      10000, `a frame shows ${shown}`);
+        return { evaluate: (fn, arg) => found.evaluate(fn, arg) };
+      };
+      return { evaluate: (fn, arg) => page.evaluate(fn, arg), frame, close: () => page.close() };
     },
   };
 }
@@ -25,6 +32,8 @@ export async function browserSuite({ title, browser, launch }) {
   const bed = await startBed();
   const world = makeWorld();
   const bank = await startBank(world);
+  const foreign = await startForeignSite();
+  const unlistedTls = await startTlsSite(world.folder);
   world.setOrigins([bank.listed, "https://bank.example"]);
   const homes = [];
   const home = () => {
@@ -40,14 +49,16 @@ export async function browserSuite({ title, browser, launch }) {
       await close();
     }
   };
-  const registered = () => {
+  const registered = (command) => {
     const profile = home();
-    register(browser, profile);
+    register(browser, profile, command);
     return profile;
   };
 
   test.after(async () => {
     await bank.stop();
+    await foreign.stop();
+    await unlistedTls.stop();
     await bed.stop();
     stopAll();
     for (const h of homes) rmSync(h, { recursive: true, force: true });
@@ -56,9 +67,13 @@ export async function browserSuite({ title, browser, launch }) {
 
   test(`${title}: the bank page and the component`, async (t) => {
     await withBrowser(registered(), true, async (driver) => {
-      for (const c of scenarios({ world, bed, bank, driver })) await t.test(c.name, c.fn);
+      for (const c of scenarios({ world, bed, bank, foreign, unlistedTls, driver })) await t.test(c.name, c.fn);
     });
   });
+
+  test(`${title}: a reply without an id goes to no other call`, () =>
+    withBrowser(registered(`'${process.execPath}' '${join(source, "tests/browser/fake_host.mjs")}'`), true,
+                (driver) => replyWithoutId({ bank, driver })));
 
   test(`${title}: without the host or the extension the page is told which is missing`, async (t) => {
     await t.test("host-missing", () =>

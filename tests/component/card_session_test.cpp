@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "bank/bank_side.h"
 #include "base/hex.h"
 #include "base/result_code.h"
 #include "operation_fixture.h"
-#include "security/bank_side.h"
 
 namespace kolvane::test {
 namespace {
@@ -86,7 +86,7 @@ TEST_F(OperationTest, EachObjectEncryptsUnderTheKeyItCheckedItself) {
   platform::MasterKeyBytes master;
   ASSERT_TRUE(base::HexToBytes(kMasterKey, master.data(), master.size()));
   std::string otherWrapped;
-  ASSERT_EQ(security::WrapSessionKey(master, otherKey, otherWrapped), 0u);
+  ASSERT_EQ(bank::WrapSessionKey(master, otherKey, otherWrapped), 0u);
   const struct {
     const char* name;
     std::string key;

@@ -163,7 +163,10 @@ TEST_F(OperationTest, ALibraryThatCannotBeLoadedGivesTheWin32Code) {
     SCOPED_TRACE(c.library);
     HostProcess nolib({{"KOLVANE_CONFIG", SettingsBinding(folder, c.library)},
                        {"KOLVANE_TEST_UI", folder + "/none.json"}});
-    json o = nolib.Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
+    json o = nolib.Call({{"id", 1},
+                         {"call", "create"},
+                         {"origin", "https://bank.example"},
+                         {"top_origin", "https://bank.example"}});
     json r = nolib.Call(
         {{"id", 2}, {"object", o["object"]}, {"call", "Login"}, {"args", {wrappedKey, false}}});
     EXPECT_EQ(r["hresult"], 0);
@@ -186,7 +189,10 @@ TEST_F(OperationTest, ADialogModuleThatCannotBeLoadedIsNamedWithTheLoadersReason
   launch.env = {{"KOLVANE_CONFIG", SettingsBinding(folder, KOLVANE_ONE_READER_PCSC)},
                 {"KOLVANE_TEST_UI", ""}};
   HostProcess bare(launch);
-  json o = bare.Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
+  json o = bare.Call({{"id", 1},
+                      {"call", "create"},
+                      {"origin", "https://bank.example"},
+                      {"top_origin", "https://bank.example"}});
   json r = bare.Call(
       {{"id", 2}, {"object", o["object"]}, {"call", "Login"}, {"args", {wrappedKey, false}}});
   EXPECT_EQ(r["value"], Code(RC_PIN_CANCELLED)) << r.dump();

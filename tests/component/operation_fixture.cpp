@@ -7,8 +7,8 @@
 #include <random>
 #include <thread>
 
+#include "bank/bank_side.h"
 #include "base/hex.h"
-#include "security/bank_side.h"
 #include "security/session_crypto.h"
 
 #ifndef KOLVANE_ONE_READER_PCSC
@@ -30,7 +30,7 @@ void OperationTest::SetUp() {
   std::random_device rd;
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(rd());
   sessionKey.assign(key.data(), key.data() + key.size());
-  ASSERT_EQ(security::WrapSessionKey(master, key, wrappedKey), 0u);
+  ASSERT_EQ(bank::WrapSessionKey(master, key, wrappedKey), 0u);
 }
 
 void OperationTest::TearDown() {
@@ -57,7 +57,10 @@ void OperationTest::StartHost(const json& steps, bool oneReader) {
                                          {"KOLVANE_TEST_UI", folder + "/script.json"},
                                          {"KOLVANE_TEST_UI_LOG", folder + "/dialogs.log"},
                                          {"LC_ALL", "C"}});
-  json r = host->Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
+  json r = host->Call({{"id", 1},
+                       {"call", "create"},
+                       {"origin", "https://bank.example"},
+                       {"top_origin", "https://bank.example"}});
   ASSERT_TRUE(r.contains("object")) << r.dump();
   object = r["object"];
   Card(0).ClearLog();
@@ -70,7 +73,10 @@ void OperationTest::Send(const std::string& member, const json& args) {
 json OperationTest::Receive() { return host->Receive(120000); }
 
 int64_t OperationTest::CreateObject() {
-  json r = host->Call({{"id", 3}, {"call", "create"}, {"origin", "https://bank.example"}});
+  json r = host->Call({{"id", 3},
+                       {"call", "create"},
+                       {"origin", "https://bank.example"},
+                       {"top_origin", "https://bank.example"}});
   EXPECT_TRUE(r.contains("object")) << r.dump();
   return r.value("object", int64_t{0});
 }
@@ -138,10 +144,9 @@ std::vector<uint8_t> OperationTest::Decrypt(const std::string& hex, bool cbc) co
   security::SessionKeyBytes key;
   std::copy(sessionKey.begin(), sessionKey.end(), key.data());
   std::vector<uint8_t> plain;
-  EXPECT_EQ(
-      security::DecryptResult(key, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
-                              master, cipher.data(), static_cast<uint32_t>(cipher.size()), plain),
-      0u);
+  EXPECT_EQ(bank::DecryptResult(key, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
+                                master, cipher.data(), static_cast<uint32_t>(cipher.size()), plain),
+            0u);
   return plain;
 }
 

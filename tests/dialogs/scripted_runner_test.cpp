@@ -197,6 +197,30 @@ TEST_F(ScriptedRunner, AHeldDialogStaysUpUntilEverythingIsCancelled) {
   EXPECT_EQ(log[1]["cancelled_all"], true);
 }
 
+// A dialog held for a time is up that long, then answered as its step says; unless everything is
+// cancelled first.
+TEST_F(ScriptedRunner, ADialogHeldForATimeIsAnsweredAfterIt) {
+  auto runner = Runner(json::array({{{"dialog", "pin"}, {"digits", "123456"}, {"hold_ms", 300}},
+                                    {{"dialog", "reader"}, {"hold_ms", 60000}}}));
+  const auto started = std::chrono::steady_clock::now();
+  PinBlock block;
+  EXPECT_TRUE(runner->EnterPin("", block));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+  std::thread cancelling([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    runner->CancelAll();
+  });
+  EXPECT_EQ(runner->ChooseReader({"A", "B"}), std::nullopt);
+  cancelling.join();
+  auto log = Log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], json({{"dialog", "pin"}, {"holding", true}}));
+  EXPECT_EQ(log[1]["result"], "ok");
+  EXPECT_EQ(log[2], json({{"dialog", "reader"}, {"holding", true}}));
+  EXPECT_EQ(log[3]["result"], "cancel");
+  EXPECT_EQ(log[3]["cancelled_all"], true);
+}
+
 TEST_F(ScriptedRunner, MessagesAndUnexpectedDialogs) {
   auto runner = Runner(json::array({{{"dialog", "message"}}, {{"dialog", "pin"}}}));
   runner->ShowMessage("用戶取消密碼驗證", "使用者注意", MessageIcon::Warning);

@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string frame(reinterpret_cast<const char*>(data), size);
   host::HostSession session(env, false);
   CheckReply(frame, session.Handle(frame));
-  const nlohmann::json created =
-      session.Handle(R"({"id":1,"call":"create","origin":"https://bank.example"})");
+  const nlohmann::json created = session.Handle(
+      R"({"id":1,"call":"create","origin":"https://bank.example","top_origin":"https://bank.example"})");
   KOLVANE_FUZZ_CHECK(created.value("object", 0) >= 1);
   CheckReply(frame, session.Handle(frame));
   session.ReleaseAll();

@@ -70,7 +70,10 @@ TEST_F(ExitAfterDialogs, HostExitsNormallyAfterItsDialog) {
   int abnormal = 0;
   for (int round = 0; round < repeats; ++round) {
     HostProcess host(Env());
-    auto created = host.Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
+    auto created = host.Call({{"id", 1},
+                              {"call", "create"},
+                              {"origin", "https://bank.example"},
+                              {"top_origin", "https://bank.example"}});
     ASSERT_TRUE(created.contains("object")) << created.dump();
     host.Send({{"id", 2},
                {"object", created["object"]},

@@ -10,9 +10,9 @@
 #include <set>
 #include <thread>
 
+#include "bank/bank_side.h"
 #include "base/hex.h"
 #include "host_process.h"
-#include "security/bank_side.h"
 
 #ifndef KOLVANE_FAKE_PCSC
 #error "KOLVANE_FAKE_PCSC must name the fake PC/SC library"
@@ -29,7 +29,7 @@ constexpr const char* kMasterKey = "00112233445566778899AABBCCDDEEFF";
 
 // A create request of about `size` bytes (padded with a member the host ignores).
 json Create(int64_t id, size_t size = 0) {
-  json request{{"id", id}, {"call", "create"}, {"origin", kOrigin}};
+  json request{{"id", id}, {"call", "create"}, {"origin", kOrigin}, {"top_origin", kOrigin}};
   if (size > 100) request["pad"] = std::string(size - 100, 'p');
   return request;
 }
@@ -67,7 +67,7 @@ class HostHeldInADialog : public ::testing::TestWithParam<Flood> {
     security::SessionKeyBytes key;
     for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<unsigned char>(0x31 + i);
     std::string wrapped;
-    ASSERT_EQ(security::WrapSessionKey(master, key, wrapped), 0u);
+    ASSERT_EQ(bank::WrapSessionKey(master, key, wrapped), 0u);
     host->Send(
         {{"id", 2}, {"object", created["object"]}, {"call", "Login"}, {"args", {wrapped, true}}});
     // The reader dialog is logged when it closes: the Login is then being served, not waiting.

@@ -39,7 +39,7 @@ TEST(HostOriginNames, EitherFormOfAListedNameMatchesWhatTheBrowserSends) {
     SCOPED_TRACE(c.listed + " against " + c.sent);
     SettingsFile settings("allowed_origins = " + c.listed + "\n");
     HostProcess host({{"KOLVANE_CONFIG", settings.path()}});
-    json r = host.Call({{"id", 1}, {"call", "create"}, {"origin", c.sent}});
+    json r = host.Call({{"id", 1}, {"call", "create"}, {"origin", c.sent}, {"top_origin", c.sent}});
     if (c.allowed)
       EXPECT_TRUE(r.contains("object")) << r.dump();
     else
@@ -54,7 +54,10 @@ TEST(HostOriginNames, AHostWithAsciiOriginsNeverLoadsIcu) {
     SettingsFile settings(std::string("allowed_origins = https://bank.example") +
                           (unicode ? " https://bücher.example" : "") + "\n");
     HostProcess host({{"KOLVANE_CONFIG", settings.path()}});
-    json r = host.Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
+    json r = host.Call({{"id", 1},
+                        {"call", "create"},
+                        {"origin", "https://bank.example"},
+                        {"top_origin", "https://bank.example"}});
     ASSERT_TRUE(r.contains("object")) << r.dump();
     EXPECT_EQ(MapsIcu(host.Pid()), unicode);
   }

@@ -27,7 +27,8 @@ class HostProtocol : public ::testing::Test {
         {"KOLVANE_CONFIG", settings->path()}, {"LC_ALL", "C"}, {"LANG", "C"}});
   }
   int64_t Create() {
-    json r = host->Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+    json r =
+        host->Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}, {"top_origin", kOrigin}});
     EXPECT_TRUE(r.contains("object")) << r.dump();
     return r.value("object", int64_t{-1});
   }
@@ -41,6 +42,7 @@ class HostProtocol : public ::testing::Test {
 TEST_F(HostProtocol, CreateChecksTheOriginExactly) {
   struct Case {
     const char* origin;
+    const char* top = nullptr;  // the top-level page's origin; none: the frame is the page
     bool allowed;
   } cases[] = {
       {.origin = "https://bank.example", .allowed = true},
@@ -53,14 +55,22 @@ TEST_F(HostProtocol, CreateChecksTheOriginExactly) {
       {.origin = "http://localhost", .allowed = false},
       {.origin = "https://bank.example/path", .allowed = false},
       {.origin = "", .allowed = false},
+      // Frames: the calling frame and the page on top both count.
+      {.origin = "https://bank.example", .top = "http://localhost:8080", .allowed = true},
+      {.origin = "https://bank.example", .top = "https://evil.example", .allowed = false},
+      {.origin = "https://evil.example", .top = "https://bank.example", .allowed = false},
+      {.origin = "https://bank.example", .top = "null", .allowed = false},
+      {.origin = "https://bank.example", .top = "", .allowed = false},
   };
   for (const auto& c : cases) {
-    json r = host->Call({{"id", 3}, {"call", "create"}, {"origin", c.origin}});
+    const char* top = c.top ? c.top : c.origin;
+    json r = host->Call({{"id", 3}, {"call", "create"}, {"origin", c.origin}, {"top_origin", top}});
     EXPECT_EQ(r["id"], 3);
     if (c.allowed) {
-      EXPECT_TRUE(r["object"].is_number_integer()) << c.origin << " " << r.dump();
+      EXPECT_TRUE(r["object"].is_number_integer()) << c.origin << " in " << top << " " << r.dump();
     } else {
-      EXPECT_EQ(r["error"]["code"], "origin-not-allowed") << c.origin << " " << r.dump();
+      EXPECT_EQ(r["error"]["code"], "origin-not-allowed")
+          << c.origin << " in " << top << " " << r.dump();
     }
   }
 }
@@ -133,7 +143,8 @@ TEST_F(HostProtocol, GetErrMsgGivesTheComponentTexts) {
 
 TEST_F(HostProtocol, SystemTextsFollowTheUsersLocale) {
   HostProcess chinese({{"KOLVANE_CONFIG", settings->path()}, {"LC_ALL", "zh_TW.UTF-8"}});
-  json o = chinese.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+  json o =
+      chinese.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}, {"top_origin", kOrigin}});
   json zh = chinese.Call(
       {{"id", 2}, {"object", o["object"]}, {"call", "GetErrMsg"}, {"args", {0x80100001}}});
   int64_t mine = Create();
@@ -205,6 +216,13 @@ TEST_F(HostProtocol, EveryBadRequestGetsItsErrorAndTheHostGoesOn) {
        .expectedId = 12,
        .code = "bad-arguments"},
       {.raw = frame("{\"id\":13,\"call\":\"create\"}"), .expectedId = 13, .code = "bad-arguments"},
+      {.raw = frame("{\"id\":17,\"call\":\"create\",\"origin\":\"https://bank.example\"}"),
+       .expectedId = 17,
+       .code = "bad-arguments"},
+      {.raw = frame("{\"id\":18,\"call\":\"create\",\"origin\":\"https://bank.example\","
+                    "\"top_origin\":1}"),
+       .expectedId = 18,
+       .code = "bad-arguments"},
       {.raw = frame("{\"id\":14,\"object\":\"1\",\"call\":\"ErrCode\"}"),
        .expectedId = 14,
        .code = "bad-request"},
@@ -254,31 +272,62 @@ TEST_F(HostProtocol, EndOfInputEndsTheHostCleanly) {
   EXPECT_EQ(host->CloseAndWait(), 0);
 }
 
-// A page learns only that the settings cannot be used; the file, the line and the fault are
-// for the host's standard error, and no text of a line is repeated anywhere.
+// A page learns only that the settings cannot be used, and only a page whose origin a line that
+// could be read lists: every other page is refused as if the settings were good. The file, the
+// line and the fault are for the host's standard error, and no text of a line is repeated
+// anywhere.
 TEST(HostSettings, UnusableSettingsGiveAFixedMessageAndTheReasonOnStandardError) {
   const std::string key = "00112233445566778899AABBCCDDEEFF";
+  const std::string listed = std::string("allowed_origins = ") + kOrigin + "\n";
   struct Case {
     std::string content;
     std::string said;  // what standard error says after the file's path
+    bool listed;       // whether kOrigin is told settings-invalid
   } cases[] = {
-      {.content = "master_key = 0011\n", .said = ":1: master_key must be 32 hexadecimal digits"},
-      {.content = "# a misplaced '='\nmaster_key " + key + " =\n", .said = ":2: unknown key"},
-      {.content = "master_key: " + key + "\n", .said = ":1: expected 'key = value'"},
-      {.content = "pcsc_library = /dev/zero\n",
-       .said = ":1: pcsc_library /dev/zero: refused: not a regular file"},
+      {.content = "master_key = 0011\n" + listed,
+       .said = ":1: master_key must be 32 hexadecimal digits",
+       .listed = true},
+      {.content = "# a misplaced '='\nmaster_key " + key + " =\n" + listed,
+       .said = ":2: unknown key",
+       .listed = true},
+      {.content = "master_key: " + key + "\n" + listed,
+       .said = ":1: expected 'key = value'",
+       .listed = true},
+      {.content = "pcsc_library = /dev/zero\n" + listed,
+       .said = ":1: pcsc_library /dev/zero: refused: not a regular file",
+       .listed = true},
+      {.content = listed + "code_page = 0\n",
+       .said = ":2: code_page must be a code page number such as 950",
+       .listed = true},
+      // The only line that lists the origin cannot be read, or no line does.
+      {.content = std::string("allowed_origins = ") + kOrigin + " bank.example\n",
+       .said = ":1: allowed_origins: word 2 is not an origin (scheme://host[:port])",
+       .listed = false},
+      {.content = "master_key = 0011\n",
+       .said = ":1: master_key must be 32 hexadecimal digits",
+       .listed = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     SettingsFile bad(c.content);
     HostProcess host({{"KOLVANE_CONFIG", bad.path()}});
-    json replies[] = {host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}}),
-                      host.Call({{"id", 2}, {"call", "create"}, {"origin", "https://x.example"}}),
-                      host.Call({{"id", 3}, {"object", 1}, {"call", "ErrCode"}})};
-    for (const auto& r : replies) {
-      EXPECT_EQ(r["error"]["code"], "settings-invalid");
-      EXPECT_EQ(r["error"]["message"],
-                "the host's settings cannot be used; its standard error says why");
+    const json bank =
+        host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}, {"top_origin", kOrigin}});
+    const json framed = host.Call(
+        {{"id", 2}, {"call", "create"}, {"origin", kOrigin}, {"top_origin", "https://x.example"}});
+    const json other = host.Call({{"id", 3},
+                                  {"call", "create"},
+                                  {"origin", "https://x.example"},
+                                  {"top_origin", "https://x.example"}});
+    const json member = host.Call({{"id", 4}, {"object", 1}, {"call", "ErrCode"}});
+    EXPECT_EQ(bank["error"]["code"], c.listed ? "settings-invalid" : "origin-not-allowed");
+    EXPECT_EQ(framed["error"]["code"], "origin-not-allowed");
+    EXPECT_EQ(other["error"]["code"], "origin-not-allowed");
+    EXPECT_EQ(member["error"]["code"], "settings-invalid");
+    const char* fixed = "the host's settings cannot be used; its standard error says why";
+    EXPECT_EQ(member["error"]["message"], fixed);
+    if (c.listed) {
+      EXPECT_EQ(bank["error"]["message"], fixed);
     }
     EXPECT_EQ(host.CloseAndWait(), 0);
     const std::string said = host.ErrorOutput();
@@ -286,6 +335,17 @@ TEST(HostSettings, UnusableSettingsGiveAFixedMessageAndTheReasonOnStandardError)
     for (size_t i = 0; i + 4 <= key.size(); i += 4)
       EXPECT_EQ(said.find(key.substr(i, 4)), std::string::npos) << said;
   }
+}
+
+// Settings that cannot be trusted are not read at all: no page is told they cannot be used.
+TEST(HostSettings, AnUntrustedSettingsFileTellsNoPageItsState) {
+  SettingsFile settings(std::string("allowed_origins = ") + kOrigin + "\n");
+  ASSERT_EQ(chmod(settings.path().c_str(), 0666), 0);
+  HostProcess host({{"KOLVANE_CONFIG", settings.path()}});
+  json r = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}, {"top_origin", kOrigin}});
+  EXPECT_EQ(r["error"]["code"], "origin-not-allowed") << r.dump();
+  EXPECT_EQ(host.CloseAndWait(), 0);
+  EXPECT_NE(host.ErrorOutput().find(settings.path()), std::string::npos) << host.ErrorOutput();
 }
 
 // DigestWinSCard digests the configured PC/SC library file.
@@ -311,7 +371,7 @@ TEST_P(HostDigest, EqualsSha1sumInUpperCase) {
   }
   std::ofstream(settings.path(), std::ios::app) << "pcsc_library = " << lib << "\n";
   HostProcess host({{"KOLVANE_CONFIG", settings.path()}});
-  json o = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+  json o = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}, {"top_origin", kOrigin}});
   json r = host.Call({{"id", 2}, {"object", o["object"]}, {"call", "DigestWinSCard"}});
   EXPECT_EQ(r["hresult"], 0);
   EXPECT_EQ(r["value"], true);
@@ -332,7 +392,7 @@ TEST(HostDigestMissing, AMissingFileGivesFalseAndErrCode2) {
   SettingsFile settings(
       "allowed_origins = https://bank.example\npcsc_library = /nonexistent/libpcsclite.so.1\n");
   HostProcess host({{"KOLVANE_CONFIG", settings.path()}});
-  json o = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+  json o = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}, {"top_origin", kOrigin}});
   json r = host.Call({{"id", 2}, {"object", o["object"]}, {"call", "DigestWinSCard"}});
   EXPECT_EQ(r["hresult"], 0);
   EXPECT_EQ(r["value"], false);
@@ -362,7 +422,8 @@ TEST(HostDigestRefused, ALibraryThatCannotBeTrustedIsNotRead) {
     const std::string lib = settings.folder() + "/libpcsc.so";
     std::ofstream(settings.path(), std::ios::app) << "pcsc_library = " << lib << "\n";
     HostProcess host({{"KOLVANE_CONFIG", settings.path()}});
-    json o = host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}});
+    json o =
+        host.Call({{"id", 1}, {"call", "create"}, {"origin", kOrigin}, {"top_origin", kOrigin}});
     c.make(lib);
     json r = host.Call({{"id", 2}, {"object", o["object"]}, {"call", "DigestWinSCard"}}, 10000);
     EXPECT_EQ(r["value"], false) << r.dump();

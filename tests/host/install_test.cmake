@@ -1,7 +1,7 @@
 # Installs the build into a folder of its own (DESTDIR, prefix /usr) and checks what the package
 # needs: the host, the CLI and the dialog module together in lib/kolvane, the CLI linked into bin
-# and finding the module beside the file it runs from, Firefox's host manifest (Chromium's, in
-# /etc, is the maintainer scripts' to write).
+# and finding the module beside the file it runs from, Firefox's host manifest (the other
+# browsers', in /etc, are the maintainer scripts' to write), the manual pages.
 # -DBUILD=the build folder -DDEST=a scratch folder -DWITH_MODULE=ON|OFF
 file(REMOVE_RECURSE ${DEST})
 execute_process(
@@ -13,7 +13,8 @@ endif()
 
 set(lib ${DEST}/usr/lib/kolvane)
 set(expected ${lib}/kolvane ${lib}/kolvane-host
-  ${DEST}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json)
+  ${DEST}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
+  ${DEST}/usr/share/man/man1/kolvane.1.gz ${DEST}/usr/share/man/man1/kolvane-host.1.gz)
 if(WITH_MODULE)
   list(APPEND expected ${lib}/libkolvane_dialogs_qt.so)
 endif()

@@ -41,11 +41,21 @@ unshare -m --propagation private bash -euo pipefail -c '
     mkdir -p "$scratch/layers/$dir/upper" "$scratch/layers/$dir/work"
     mount -t overlay overlay -o "lowerdir=/$dir,upperdir=$scratch/layers/$dir/upper,workdir=$scratch/layers/$dir/work" "/$dir"
   done
-  chromium=/etc/chromium/native-messaging-hosts/kolvane.vorn.json
-  firefox=/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
+  # Every browser'"'"'s system folder: Chromium'"'"'s (Vivaldi reads it too), Google Chrome'"'"'s (and
+  # Brave'"'"'s), Edge'"'"'s, Firefox'"'"'s.
+  manifests="/etc/chromium/native-messaging-hosts/kolvane.vorn.json
+    /etc/opt/chrome/native-messaging-hosts/kolvane.vorn.json
+    /etc/opt/edge/native-messaging-hosts/kolvane.vorn.json
+    /usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json"
+  # The folders that are not there before: the package leaves none of them behind.
+  absent=""
+  for folder in /etc/chromium /etc/chromium/native-messaging-hosts /etc/opt/chrome \
+      /etc/opt/chrome/native-messaging-hosts /etc/opt/edge /etc/opt/edge/native-messaging-hosts; do
+    [ -e "$folder" ] || absent="$absent $folder"
+  done
   # Dependencies this machine lacks (the Wayland plugin) do not matter for what is checked.
   dpkg -i --force-depends "$deb" >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
-  for manifest in "$chromium" "$firefox"; do
+  for manifest in $manifests; do
     [ -f "$manifest" ] || fail "not installed: $manifest"
     host=$(jq -r .path "$manifest")
     [ -x "$host" ] || fail "$manifest names $host, which is not there"
@@ -53,8 +63,11 @@ unshare -m --propagation private bash -euo pipefail -c '
   done
   dpkg -r kolvane >>"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; fail "dpkg -r"; }
   [ ! -e /usr/lib/kolvane/kolvane-host ] || fail "the host is still there"
-  for manifest in "$chromium" "$firefox"; do
+  for manifest in $manifests; do
     [ ! -e "$manifest" ] || fail "$manifest is left after dpkg -r, naming a host that is gone"
   done
-  echo "PASS: both manifests installed with the host and removed with it"
+  for folder in $absent; do
+    [ ! -e "$folder" ] || fail "$folder, made for a manifest, is left after dpkg -r"
+  done
+  echo "PASS: every browser'"'"'s system-wide manifest installed with the host and removed with it"
 '

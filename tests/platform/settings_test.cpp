@@ -259,6 +259,25 @@ TEST(Settings, BadLinesAreRefusedNamingFileAndLineButNotTheirText) {
   }
 }
 
+// A faulty file keeps, of all it says, only the origins of the allowed_origins lines that could
+// be read (for whom the host may say the settings are unusable); the first fault is the one named.
+TEST(Settings, AFaultyFileKeepsOnlyTheOriginsOfItsReadableLines) {
+  TempDir dir;
+  std::string path = dir.Write("k.conf",
+                               "allowed_origins = https://a.example\n"
+                               "master_key = 0011\n"
+                               "allowed_origins = https://b.example ftp:/c\n"
+                               "code_page = 0\n"
+                               "allowed_origins = https://d.example\n");
+  auto r = Load(path);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find(path + ":2: master_key"), std::string::npos) << r.error;
+  EXPECT_EQ(r.settings.allowedOrigins,
+            (std::vector<std::string>{"https://a.example", "https://d.example"}));
+  EXPECT_FALSE(r.settings.masterKey.has_value());
+  EXPECT_EQ(r.settings.codePage, 950);
+}
+
 // The settings decide which library the host runs: the file, the library it names and the
 // folders on the way to both must be beyond the reach of other users.
 TEST(Settings, TrustsOnlyFilesThatNobodyElseControls) {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/pcsc.h"
-#include "platform/system_message_table.h"
+#include "platform/posix/system_message_table.h"
 #include "platform/utf.h"
 #include "test_env.h"
 

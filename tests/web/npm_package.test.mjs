@@ -60,7 +60,8 @@ test("the tarball holds the library, its types and the server side, and nothing 
 
 test("the package's licence names the copyright file's terms", () => {
   const copyright = readFileSync(join(source, "packaging/copyright"), "utf8");
-  const terms = [...copyright.matchAll(/^License: (\S+)/gm)].map((m) => m[1]);
+  // A licence named by several stanzas (the files' and its own text's) counts once.
+  const terms = [...new Set([...copyright.matchAll(/^License: (\S+)/gm)].map((m) => m[1]))];
   assert.ok(terms.length > 0, "packaging/copyright names no licence");
   // npm's word for terms that grant no rights to others is UNLICENSED.
   const expected = terms.map((t) => (t === "proprietary" ? "UNLICENSED" : t)).join(" AND ");

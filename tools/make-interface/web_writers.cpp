@@ -44,7 +44,8 @@ std::string Wrapped(const std::string& head, const std::vector<std::string>& ite
     std::string item = items[i] + (i + 1 < items.size() ? "," : "");
     size_t needed = item.size() + (i + 1 < items.size() ? 0 : tail.size());
     if (i > 0 && column + 1 + needed > width) {
-      text += "\n" + std::string(head.size(), ' ');
+      text += '\n';
+      text.append(head.size(), ' ');
       column = head.size();
     } else if (i > 0) {
       text += " ";

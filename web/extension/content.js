@@ -6,6 +6,8 @@
 (() => {
   const api = globalThis.browser ?? globalThis.chrome;
   const TAG = "kolvane.vorn";
+  // The host reads no frame over 1 MiB; a call that would make one is answered here.
+  const MAX_FRAME = 1024 * 1024;
   const channels = new Map(); // the page's object channel -> { port, waiting: Set of seq }
 
   // The answers go to this same window only, so no origin needs naming.
@@ -17,17 +19,31 @@
     return { error: { code, message } };
   }
 
-  // Only what a port can carry as JSON: a page's arguments are strings, numbers, booleans, null.
+  // Only what a port can carry as JSON and the host can read: a page's arguments are strings
+  // (of whole characters: a lone surrogate has no UTF-8), numbers, booleans, null.
   function plainArgs(args) {
     if (args === undefined) return undefined;
     if (!Array.isArray(args)) return null;
     const copy = [];
     for (const a of args) {
       if (a === null || a === undefined) copy.push(null);
-      else if (["string", "number", "boolean"].includes(typeof a)) copy.push(a);
+      else if (typeof a === "string" && a.isWellFormed()) copy.push(a);
+      else if (["number", "boolean"].includes(typeof a)) copy.push(a);
       else return null;
     }
     return copy;
+  }
+
+  // Whether the host frame of a call would be over MAX_FRAME: its bytes at the most, as a browser
+  // may write '<', '>', '&', U+2028 and U+2029 as \uXXXX. Every UTF-16 unit is a byte at least,
+  // so an argument that long is too large before any text is made of it.
+  function tooLarge(member, args) {
+    let units = member.length;
+    for (const a of args) units += typeof a === "string" ? a.length : 0;
+    if (units > MAX_FRAME) return true;
+    const text = JSON.stringify({ id: Number.MAX_SAFE_INTEGER, object: Number.MAX_SAFE_INTEGER, call: member, args });
+    const escaped = text.match(/[<>&\u2028\u2029]/g)?.length ?? 0;
+    return new TextEncoder().encode(text).length + 5 * escaped > MAX_FRAME;
   }
 
   function openChannel(channel) {
@@ -106,6 +122,10 @@
       const args = plainArgs(data.args);
       if (typeof data.member !== "string" || args === null) {
         answer({ seq, channel, ...failure("bad-arguments", "a member name and plain arguments") });
+        return;
+      }
+      if (tooLarge(data.member, args ?? [])) {
+        answer({ seq, channel, ...failure("frame-too-large", "a call may make a message of at most 1 MiB") });
         return;
       }
       entry.waiting.add(seq);

@@ -140,14 +140,22 @@ class ScriptedDialogRunner : public DialogRunner {
   static bool Cancels(const json& step) { return step.value("cancel", false); }
 
   // A step with "hold" keeps its dialog up, as a user who walked away would, until every dialog
-  // is cancelled (the page went away); true when it held.
+  // is cancelled (the page went away); one with "hold_ms" keeps it up that long at the most and
+  // is then answered as the step says. True when the dialog ends cancelled that way.
   // It logs {"dialog": kind, "holding": true} as it begins to hold (unless everything is
   // cancelled already), so that a test knows the dialog is up.
   bool Held(const char* kind, const json& step, json& line) {
-    if (!step.value("hold", false)) return false;
+    const bool forever = step.value("hold", false);
+    const int holdMs = step.value("hold_ms", -1);
+    if (!forever && holdMs < 0) return false;
     std::unique_lock lock(m_mutex);
     if (!m_cancelled) Append({{"dialog", kind}, {"holding", true}});
-    m_changed.wait(lock, [&] { return m_cancelled; });
+    auto cancelled = [&] { return m_cancelled; };
+    if (forever) {
+      m_changed.wait(lock, cancelled);
+    } else if (!m_changed.wait_for(lock, std::chrono::milliseconds(holdMs), cancelled)) {
+      return false;
+    }
     line["cancelled_all"] = true;
     return true;
   }

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "bank/bank_side.h"
 #include "base/hex.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/subcommands.h"
-#include "security/bank_side.h"
 
 namespace kolvane::cli {
 namespace {
@@ -40,8 +40,8 @@ int RunDecrypt(int argc, char** argv) {
     return Usage(kUsage, false);
   std::vector<uint8_t> plain;
   ResultCode rc =
-      security::DecryptResult(session, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
-                              master, cipher.data(), static_cast<uint32_t>(cipher.size()), plain);
+      bank::DecryptResult(session, cbc ? security::CRYPT_MODE_CBC : security::CRYPT_MODE_ECB,
+                          master, cipher.data(), static_cast<uint32_t>(cipher.size()), plain);
   if (rc != RC_OK) return ReportError("decrypt", rc);
   std::printf("%s\n", base::BytesToHex(plain.data(), plain.size()).c_str());
   return 0;

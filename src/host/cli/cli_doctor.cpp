@@ -15,6 +15,8 @@
 #include "dialogs/qt_module.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/display_check.h"
+#include "host/cli/doctor_browsers.h"
+#include "host/cli/doctor_report.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
 #include "platform/dynamic_library.h"
@@ -25,26 +27,12 @@ namespace {
 constexpr char kUsage[] =
     "Usage: kolvane doctor [--root DIR]\n\n"
     "Checks, and tells how to fix: pcscd, readers and cards, the settings file (where, its\n"
-    "permissions, master_key, allowed_origins), fonts, the Qt platform plugin, the display and\n"
-    "each browser's host manifest. Exit status 1 when an item failed (warnings alone give 0).\n"
-    "  --root DIR:   the system-wide host manifests, and the hosts they name, below DIR\n";
-
-enum class Verdict { Ok, Warn, Fail };
-
-class Report {
- public:
-  void Item(Verdict verdict, const std::string& item, const std::string& detail,
-            const std::string& fix = "") {
-    static constexpr const char* kWords[] = {"ok  ", "warn", "FAIL"};
-    std::printf("%s  %s: %s\n", kWords[static_cast<int>(verdict)], item.c_str(), detail.c_str());
-    if (verdict != Verdict::Ok && !fix.empty()) std::printf("      fix: %s\n", fix.c_str());
-    if (verdict == Verdict::Fail) m_failed = true;
-  }
-  bool Failed() const { return m_failed; }
-
- private:
-  bool m_failed = false;
-};
+    "permissions, master_key, allowed_origins), fonts, the Qt platform plugin, the display,\n"
+    "each host manifest, and each browser installed (Snap and Flatpak ones too): whether it\n"
+    "can start the host and whether the extension is in its profiles. Exit status 1 when an\n"
+    "item failed (warnings alone give 0).\n"
+    "  --root DIR:   the browsers, the system-wide host manifests and the hosts they name,\n"
+    "                below DIR\n";
 
 std::string Hex(uint32_t code) {
   char text[16];
@@ -212,62 +200,6 @@ void CheckDesktop(Report& report) {
   else
     report.Item(Verdict::Warn, "display", "no DISPLAY here, and QT_QPA_PLATFORM is not wayland",
                 kDisplayFix);
-}
-
-// Whether a manifest at `path` lets Kolvane's extension, and no other, start a host (looked for
-// below `root`); the reason when not.
-std::string ManifestProblem(Browser browser, const std::string& path, const std::string& root) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto m = nlohmann::json::parse(text.str(), nullptr, false);
-  if (!m.is_object()) return "not a JSON object";
-  if (m.value("name", "") != kNativeHostName) return "its name is not kolvane.vorn";
-  if (m.value("type", "") != "stdio") return "its type is not stdio";
-  const std::string host = m.value("path", "");
-  if (host.empty() || host[0] != '/') return "its path is not absolute";
-  if (access((root + host).c_str(), X_OK) != 0) return root + host + " is not executable";
-  const auto expected = ManifestFor(browser, host);
-  const char* key = browser == Browser::Chromium ? "allowed_origins" : "allowed_extensions";
-  const auto& allowed = m.contains(key) ? m[key] : nlohmann::json();
-  const std::string id = expected[key][0];
-  if (!allowed.is_array() || std::find(allowed.begin(), allowed.end(), id) == allowed.end())
-    return std::string(key) + " does not hold " + id;
-  // Any other extension listed could start the host, and speak for any page it likes.
-  for (const auto& other : allowed)
-    if (other != id)
-      return std::string(key) + " also lets " +
-             (other.is_string() ? other.get<std::string>() : other.dump()) + " start the host";
-  return "";
-}
-
-void CheckBrowsers(Report& report, const std::string& root) {
-  int registered = 0;
-  for (Browser browser : {Browser::Chromium, Browser::Firefox}) {
-    bool any = false;
-    for (bool system : {false, true}) {
-      const std::string where = system ? root : "";
-      const std::string path = PlaceFor(browser, system, where).path();
-      if (access(path.c_str(), F_OK) != 0) continue;
-      any = true;
-      const std::string item = std::string(BrowserName(browser)) + " host manifest";
-      std::string problem = ManifestProblem(browser, path, where);
-      if (problem.empty()) {
-        ++registered;
-        report.Item(Verdict::Ok, item, path);
-      } else {
-        report.Item(Verdict::Fail, item, path + ": " + problem,
-                    std::string("kolvane register --browser ") + BrowserName(browser) +
-                        (system ? " --system" : "") + (where.empty() ? "" : " --root " + where));
-      }
-    }
-    if (!any)
-      report.Item(Verdict::Warn, std::string(BrowserName(browser)) + " host manifest",
-                  "not registered",
-                  std::string("kolvane register --browser ") + BrowserName(browser));
-  }
-  if (registered == 0)
-    report.Item(Verdict::Fail, "browsers", "no browser can start kolvane-host", "kolvane register");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include <optional>
 #include <string>
 
+#include "bank/bank_side.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/subcommands.h"
-#include "security/bank_side.h"
 #include "security/session_key.h"
 
 namespace kolvane::cli {
@@ -24,7 +24,7 @@ int Wrap(char* sessionArg, const platform::MasterKeyBytes& master) {
   security::SessionKeyBytes session;
   if (!ReadKey(sessionArg, session)) return Usage(kUsage, false);
   std::string wrapped;
-  if (ResultCode rc = security::WrapSessionKey(master, session, wrapped); rc != RC_OK)
+  if (ResultCode rc = bank::WrapSessionKey(master, session, wrapped); rc != RC_OK)
     return ReportError("key", rc);
   std::printf("%s\n", wrapped.c_str());
   return 0;

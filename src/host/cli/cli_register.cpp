@@ -10,38 +10,54 @@
 #include "host/cli/cli_support.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
-#include "platform/trusted_file.h"
+#include "platform/posix/trusted_file.h"
 
 namespace kolvane::cli {
 namespace {
 
-constexpr char kRegisterUsage[] =
-    "Usage: kolvane register [--browser chromium|firefox|all] [--system] [--host PATH] "
-    "[--root DIR]\n\n"
-    "Lets the browsers' Kolvane extension start kolvane-host: writes the native messaging host\n"
-    "manifest 'kolvane.vorn.json' for each browser (all by default).\n"
-    "  per user:     $XDG_CONFIG_HOME/chromium/NativeMessagingHosts/ (XDG default ~/.config)\n"
-    "                ~/.mozilla/native-messaging-hosts/\n"
-    "  --system:     /etc/chromium/native-messaging-hosts/\n"
-    "                /usr/lib/mozilla/native-messaging-hosts/\n"
-    "  --host PATH:  the host's absolute path (default: kolvane-host beside this program)\n"
-    "  --root DIR:   write below DIR instead of / (for packaging)\n"
-    "Registering again writes the same files.\n";
-
-constexpr char kUnregisterUsage[] =
-    "Usage: kolvane unregister [--browser chromium|firefox|all] [--system] [--root DIR]\n\n"
-    "Removes the manifests that 'kolvane register' with the same options wrote, and nothing\n"
-    "else: a file of that name that is not a kolvane.vorn manifest stays. Folders stay.\n";
+// The browsers and their folders, from the table.
+std::string UsageText(bool registers) {
+  std::string text = std::string("Usage: kolvane ") + (registers ? "register" : "unregister") +
+                     " [--browser " + BrowserChoices() + "] [--system]" +
+                     (registers ? " [--host PATH]" : "") + " [--root DIR]\n\n";
+  if (!registers)
+    return text +
+           "Removes the manifests that 'kolvane register' with the same options wrote, and "
+           "nothing\nelse: a file of that name that is not a kolvane.vorn manifest stays. "
+           "Folders stay.\nA system-wide manifest that two browsers read (Brave's is Google "
+           "Chrome's,\nVivaldi's Chromium's) goes for both when either is unregistered.\n";
+  text +=
+      "Lets the browsers' Kolvane extension start kolvane-host: writes the native messaging host\n"
+      "manifest 'kolvane.vorn.json' for each browser (all by default), per user ($XDG_CONFIG_HOME\n"
+      "is ~/.config by default) or, with --system, for every user:\n";
+  for (const Browser& browser : Browsers()) {
+    const auto user = PlacesFor({&browser}, false, "")[0].folder;
+    text += "  " + std::string(browser.name) + ":";
+    text.append(12 - std::strlen(browser.name), ' ');
+    text += (browser.family == Family::Chromium ? "$XDG_CONFIG_HOME/" : "~/") +
+            user.substr(user.find(browser.userFolder)) + "/\n";
+    for (const auto& place : PlacesFor({&browser}, true, ""))
+      text += std::string(15, ' ') + place.folder + "/\n";
+  }
+  return text +
+         "  (Firefox's system folder is also /usr/lib64/mozilla/... where that is the system's\n"
+         "  library folder. Brave reads Google Chrome's system folder, Vivaldi Chromium's.)\n"
+         "  --host PATH:  the host's absolute path (default: kolvane-host beside this program)\n"
+         "  --root DIR:   write below DIR instead of / (for packaging)\n"
+         "Registering again writes the same files.\n";
+}
 
 struct Options {
-  std::vector<Browser> browsers;
+  std::vector<const Browser*> browsers;
   bool system = false;
   std::string root;
   std::string host;
 };
 
 // Nothing when parsed; otherwise the exit status of the usage message (0 for --help).
-std::optional<int> Parse(int argc, char** argv, const char* usage, bool takesHost, Options& out) {
+std::optional<int> Parse(int argc, char** argv, bool takesHost, Options& out) {
+  const std::string text = UsageText(takesHost);
+  const char* usage = text.c_str();
   ParsedArgs args;
   std::set<std::string> values = {"--browser", "--root"};
   if (takesHost) values.insert("--host");
@@ -142,22 +158,21 @@ bool IsOurManifest(int fd) {
 
 int RunRegister(int argc, char** argv) {
   Options options;
-  if (auto status = Parse(argc, argv, kRegisterUsage, true, options)) return *status;
+  if (auto status = Parse(argc, argv, true, options)) return *status;
   // Under --root the host is a path of the system being made (a package's tree), which need not
   // hold it yet.
   if (options.root.empty() && access(options.host.c_str(), X_OK) != 0)
     std::fprintf(stderr, "kolvane register: warning: %s is not an executable file here\n",
                  options.host.c_str());
   int status = 0;
-  for (Browser browser : options.browsers) {
-    const ManifestPlace place = PlaceFor(browser, options.system, options.root);
+  for (const ManifestPlace& place : PlacesFor(options.browsers, options.system, options.root)) {
     std::string error;  // names the file or folder at fault
     auto folder = OpenPlace(place, platform::MissingFolders::Create, error);
     if (folder && !WriteAtomically(folder->fd.Get(), place.FileName(),
-                                   ManifestText(browser, options.host), error))
+                                   ManifestText(place.family, options.host), error))
       error = place.path() + ": " + error;
     if (error.empty()) {
-      std::printf("%s: wrote %s\n", BrowserName(browser), place.path().c_str());
+      std::printf("%s: wrote %s\n", place.browsers.c_str(), place.path().c_str());
     } else {
       std::fprintf(stderr, "kolvane register: %s; nothing written\n", error.c_str());
       status = 1;
@@ -168,10 +183,9 @@ int RunRegister(int argc, char** argv) {
 
 int RunUnregister(int argc, char** argv) {
   Options options;
-  if (auto status = Parse(argc, argv, kUnregisterUsage, false, options)) return *status;
+  if (auto status = Parse(argc, argv, false, options)) return *status;
   int status = 0;
-  for (Browser browser : options.browsers) {
-    const ManifestPlace place = PlaceFor(browser, options.system, options.root);
+  for (const ManifestPlace& place : PlacesFor(options.browsers, options.system, options.root)) {
     const std::string path = place.path();
     std::string error;
     auto folder = OpenPlace(place, platform::MissingFolders::Missing, error);
@@ -184,7 +198,7 @@ int RunUnregister(int argc, char** argv) {
     if (folder->outcome == platform::TrustedFile::Outcome::Opened)
       manifest = platform::OpenTrustedFile(path, platform::LinksOnTheWay::Refuse);
     if (manifest.outcome != platform::TrustedFile::Outcome::Opened) {
-      std::printf("%s: not registered (%s)\n", BrowserName(browser), path.c_str());
+      std::printf("%s: not registered (%s)\n", place.browsers.c_str(), path.c_str());
     } else if (!IsOurManifest(manifest.fd.Get())) {
       std::fprintf(stderr, "kolvane unregister: %s is not a %s manifest: left in place\n",
                    path.c_str(), kNativeHostName);
@@ -193,7 +207,7 @@ int RunUnregister(int argc, char** argv) {
       std::fprintf(stderr, "kolvane unregister: %s: %s\n", path.c_str(), std::strerror(errno));
       status = 1;
     } else {
-      std::printf("%s: removed %s\n", BrowserName(browser), path.c_str());
+      std::printf("%s: removed %s\n", place.browsers.c_str(), path.c_str());
     }
   }
   return status;

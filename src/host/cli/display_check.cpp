@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/trusted_file.h"
+#include "platform/posix/trusted_file.h"
 
 namespace kolvane::cli {
 namespace {

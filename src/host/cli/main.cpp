@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "host/cli/subcommands.h"
-#include "platform/core_dumps.h"
+#include "platform/posix/core_dumps.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include "host/cli/native_host_manifest.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,32 +13,62 @@
 namespace kolvane::cli {
 namespace {
 
-std::string Home() {
+std::string XdgFolder(const char* variable, const char* fallback) {
+  if (const char* xdg = std::getenv(variable); xdg && *xdg == '/') return xdg;
+  return HomeFolder() + fallback;
+}
+
+// Firefox looks in the system's own library folder: /usr/lib64 where the C library is there
+// (as on Fedora), while Debian's /usr/lib64 holds only the loader.
+bool LibraryFolderIsLib64(const std::string& root) {
+  struct stat st {};
+  return lstat((root + "/usr/lib64/libc.so.6").c_str(), &st) == 0;
+}
+
+std::vector<std::string> Folders(const Browser& browser, bool system, const std::string& root) {
+  const bool chromium = browser.family == Family::Chromium;
+  if (!system)
+    return {root + UserFolder(browser) +
+            (chromium ? "/NativeMessagingHosts" : "/native-messaging-hosts")};
+  std::vector<std::string> folders = {root + browser.systemFolder};
+  if (!chromium && LibraryFolderIsLib64(root)) {
+    std::string lib64 = browser.systemFolder;
+    lib64.replace(0, std::strlen("/usr/lib"), "/usr/lib64");
+    folders.push_back(root + lib64);
+  }
+  return folders;
+}
+
+}  // namespace
+
+std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
   return "/";
 }
 
-std::string ConfigHome() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return xdg;
-  return Home() + "/.config";
+std::string DataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+std::string UserFolder(const Browser& browser) {
+  const std::string base =
+      browser.family == Family::Chromium ? XdgFolder("XDG_CONFIG_HOME", "/.config") : HomeFolder();
+  return base + "/" + browser.userFolder;
 }
 
-}  // namespace
-
-const char* BrowserName(Browser browser) {
-  return browser == Browser::Chromium ? "chromium" : "firefox";
-}
-
-ManifestPlace PlaceFor(Browser browser, bool system, const std::string& root) {
-  std::string folder;
-  if (browser == Browser::Chromium)
-    folder = system ? "/etc/chromium/native-messaging-hosts"
-                    : ConfigHome() + "/chromium/NativeMessagingHosts";
-  else
-    folder = system ? "/usr/lib/mozilla/native-messaging-hosts"
-                    : Home() + "/.mozilla/native-messaging-hosts";
-  return ManifestPlace{browser, root + folder};
+std::vector<ManifestPlace> PlacesFor(const std::vector<const Browser*>& browsers, bool system,
+                                     const std::string& root) {
+  std::vector<ManifestPlace> places;
+  for (const Browser* browser : browsers) {
+    for (const std::string& folder : Folders(*browser, system, root)) {
+      auto same = std::find_if(places.begin(), places.end(),
+                               [&](const ManifestPlace& p) { return p.folder == folder; });
+      if (same == places.end())
+        places.push_back({browser->family, browser->name, folder});
+      else
+        same->browsers += std::string(", ") + browser->name;
+    }
+  }
+  return places;
 }
 
 bool ParseRoot(std::string& root) {
@@ -45,38 +77,24 @@ bool ParseRoot(std::string& root) {
   return true;
 }
 
-nlohmann::ordered_json ManifestFor(Browser browser, const std::string& hostPath) {
+nlohmann::ordered_json ManifestFor(Family family, const std::string& hostPath) {
   // Keys in a fixed order so that registering twice writes the same bytes.
   nlohmann::ordered_json m;
   m["name"] = kNativeHostName;
   m["description"] = "Kolvane chip-card component";
   m["path"] = hostPath;
   m["type"] = "stdio";
-  if (browser == Browser::Chromium)
+  if (family == Family::Chromium)
     m["allowed_origins"] = {std::string("chrome-extension://") + kChromiumExtensionId + "/"};
   else
     m["allowed_extensions"] = {kFirefoxAddonId};
   return m;
 }
 
-std::string ManifestText(Browser browser, const std::string& hostPath) {
-  return ManifestFor(browser, hostPath).dump(2) + "\n";
+std::string ManifestText(Family family, const std::string& hostPath) {
+  return ManifestFor(family, hostPath).dump(2) + "\n";
 }
 
 std::string DefaultHostPath() { return platform::ExecutableDirectory() + "/kolvane-host"; }
-
-bool ParseBrowsers(const char* name, std::vector<Browser>& out) {
-  out.clear();
-  if (!name || std::strcmp(name, "all") == 0) {
-    out = {Browser::Chromium, Browser::Firefox};
-  } else if (std::strcmp(name, "chromium") == 0) {
-    out = {Browser::Chromium};
-  } else if (std::strcmp(name, "firefox") == 0) {
-    out = {Browser::Firefox};
-  } else {
-    return false;
-  }
-  return true;
-}
 
 }  // namespace kolvane::cli

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/browsers.h"
+
 namespace kolvane::cli {
 
 inline constexpr char kNativeHostName[] = "kolvane.vorn";
@@ -11,33 +13,34 @@ inline constexpr char kNativeHostName[] = "kolvane.vorn";
 inline constexpr char kChromiumExtensionId[] = "ncjdnoddflldaaeohgflbgnlgmpgdmke";
 inline constexpr char kFirefoxAddonId[] = "vorn@kolvane.example";
 
-enum class Browser { Chromium, Firefox };
-
 struct ManifestPlace {
-  Browser browser;
+  Family family;
+  std::string browsers;  // the names of the browsers that read it: "chrome, brave"
   std::string folder;
   static std::string FileName() { return std::string(kNativeHostName) + ".json"; }
   std::string path() const { return folder + "/" + FileName(); }
 };
 
-const char* BrowserName(Browser browser);
+std::string HomeFolder();
+// $XDG_DATA_HOME, by default ~/.local/share.
+std::string DataHome();
+// The browser's own per-user folder (its profiles are there).
+std::string UserFolder(const Browser& browser);
 
-// The folder of each browser's manifest, per user ($XDG_CONFIG_HOME, $HOME) or system-wide,
-// under `root` (empty: the real file system).
-ManifestPlace PlaceFor(Browser browser, bool system, const std::string& root = "");
+// The folders of the browsers' manifests, per user or system-wide, under `root` (empty: the
+// real file system), each once however many of the browsers read it.
+std::vector<ManifestPlace> PlacesFor(const std::vector<const Browser*>& browsers, bool system,
+                                     const std::string& root = "");
 
 // "--root DIR": an absolute folder standing for "/" (trailing slashes dropped); false for
 // another text.
 bool ParseRoot(std::string& root);
 
 // The manifest that lets `browser`'s extension start `hostPath`.
-nlohmann::ordered_json ManifestFor(Browser browser, const std::string& hostPath);
-std::string ManifestText(Browser browser, const std::string& hostPath);
+nlohmann::ordered_json ManifestFor(Family family, const std::string& hostPath);
+std::string ManifestText(Family family, const std::string& hostPath);
 
 // kolvane-host beside the running kolvane.
 std::string DefaultHostPath();
-
-// "--browser chromium|firefox|all" (all when absent); false for another name.
-bool ParseBrowsers(const char* name, std::vector<Browser>& out);
 
 }  // namespace kolvane::cli

@@ -117,7 +117,7 @@ TEST_F(CardCommandsTest, ACommandThatDoesNotFitAShortApduIsRefusedBeforeItIsSent
     const char* name;
     CommandApdu command;
   } cases[] = {
-      {.name = "data past one Lc byte", .command = {.ins = 0xE2, .p3 = 0xFF, .data = tooLong}},
+      {.name = "data past one Lc byte", .command = {.ins = 0xE2, .data = tooLong}},
       {.name = "more response data than the area holds",
        .command = {.ins = 0xB2, .responseCapacity = kResponseAreaSize + 1}},
   };
