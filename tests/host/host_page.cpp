@@ -89,7 +89,10 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string wrapped = Env("KOLVANE_WRAPPED_KEY");
   HostProcess host;
-  json created = host.Call({{"id", 1}, {"call", "create"}, {"origin", "https://bank.example"}});
+  json created = host.Call({{"id", 1},
+                            {"call", "create"},
+                            {"origin", "https://bank.example"},
+                            {"top_origin", "https://bank.example"}});
   if (!created.contains("object")) return Fail("create: " + created.dump());
   const json object = created["object"];
   int64_t id = 1;
