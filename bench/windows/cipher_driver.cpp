@@ -23,16 +23,18 @@ using namespace kolvane;
 platform::Settings settings;
 std::unique_ptr<platform::CodePage> codePage;
 std::u16string wrapped;
+security::SessionKeyStore store;
 
 const char* Run(const char* operation) {
   if (std::strcmp(operation, "unwrap") == 0)
-    return security::CheckSessionKey(wrapped, *codePage, settings.masterKey) == RC_OK ? "ok"
-                                                                                      : "unwrap";
+    return security::CheckSessionKey(wrapped, *codePage, settings.masterKey, store) == RC_OK
+               ? "ok"
+               : "unwrap";
   if (std::strcmp(operation, "encrypt") == 0) {
     const uint8_t serialNumber[8] = {'0', '0', '0', '0', '0', '0', '0', '1'};
     std::string out;
     return security::EncryptToHex(true, security::CRYPT_MODE_CBC, serialNumber, sizeof serialNumber,
-                                  out, settings.masterKey) == RC_OK
+                                  out, settings.masterKey, store) == RC_OK
                ? "ok"
                : "encrypt";
   }
