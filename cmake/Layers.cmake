@@ -20,7 +20,7 @@ set(KOLVANE_LAYERS
   "cardholder:card dialogs base platform"
   "component:cardholder card security transaction dialogs base platform"
   "com:component cardholder card security transaction dialogs dialogs/win32 dialogs/scripted base platform"
-  "host:component cardholder card security transaction dialogs dialogs/scripted base platform"
+  "host:component cardholder card security transaction dialogs dialogs/win32 dialogs/scripted base platform"
   "host/cli:host bank component cardholder card security transaction dialogs dialogs/scripted base platform"
 )
 

@@ -1,6 +1,6 @@
 #include "host/dialog_runner_choice.h"
 
-#include "host/lazy_dialog_runner.h"
+#include "host/platform_dialogs.h"
 #ifdef KOLVANE_TEST_UI
 #include "dialogs/scripted/scripted_dialog_runner.h"
 #endif
@@ -11,7 +11,7 @@ std::unique_ptr<dialogs::DialogRunner> MakeDialogRunner() {
 #ifdef KOLVANE_TEST_UI
   if (auto scripted = dialogs::MakeScriptedDialogRunnerFromEnvironment()) return scripted;
 #endif
-  return std::make_unique<LazyDialogRunner>();
+  return MakePlatformDialogRunner();
 }
 
 }  // namespace kolvane::host

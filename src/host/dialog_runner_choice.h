@@ -6,7 +6,7 @@
 namespace kolvane::host {
 
 // The runner the host's dialogs go through: in builds with the test UI and KOLVANE_TEST_UI set,
-// the scripted runner; otherwise the Qt module, loaded on the first dialog.
+// the scripted runner; otherwise the system's own (platform_dialogs.h).
 std::unique_ptr<dialogs::DialogRunner> MakeDialogRunner();
 
 }  // namespace kolvane::host

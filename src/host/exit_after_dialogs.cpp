@@ -1,8 +1,7 @@
 #include "host/exit_after_dialogs.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 
 namespace kolvane::host {
 
@@ -10,7 +9,7 @@ void ExitAfterDialogs(std::unique_ptr<dialogs::DialogRunner> dialogs, int status
   std::fflush(nullptr);
   dialogs.reset();
   std::fflush(nullptr);
-  _exit(status);
+  std::_Exit(status);
 }
 
 }  // namespace kolvane::host

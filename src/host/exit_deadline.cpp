@@ -1,8 +1,7 @@
 #include "host/exit_deadline.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 
 namespace kolvane::host {
 
@@ -10,7 +9,7 @@ void ExitDeadline::AwaitOrLeave(int status, std::chrono::milliseconds grace) {
   std::unique_lock lock(m_mutex);
   if (m_changed.wait_for(lock, grace, [&] { return m_finished; })) return;
   std::fflush(stderr);
-  _exit(status);
+  std::_Exit(status);
 }
 
 void ExitDeadline::Finished() {

@@ -1,21 +1,20 @@
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "card/bounded_call.h"
 #include "card/winscard_binding.h"
+#include "host/crypto_preload.h"
 #include "host/dialog_runner_choice.h"
 #include "host/exit_after_dialogs.h"
 #include "host/exit_deadline.h"
 #include "host/host_session.h"
+#include "host/process_start.h"
 #include "host/reply_writer.h"
 #include "host/request_queue.h"
+#include "host/standard_streams.h"
 #include "platform/code_page.h"
-#include "platform/posix/core_dumps.h"
-#include "platform/posix/nettle.h"
 #include "platform/settings.h"
 #include "platform/system_texts.h"
 
@@ -28,12 +27,9 @@ void PrintHelp() {
       "page and speaks to it on standard input and output: each message is a 32-bit length in\n"
       "native byte order followed by that many bytes of UTF-8 JSON. The arguments a browser\n"
       "passes (the calling extension's origin, a parent window, a manifest path) are ignored.\n\n"
-      "Settings: $KOLVANE_CONFIG, else $XDG_CONFIG_HOME/kolvane/kolvane.conf, else\n"
-      "/etc/kolvane/kolvane.conf (keys master_key, pcsc_library, code_page, allowed_origins);\n"
-      "and, unless $KOLVANE_CONFIG is set, one file per bank, NAME.conf in /etc/kolvane/banks.d\n"
-      "and $XDG_CONFIG_HOME/kolvane/banks.d (master_key, allowed_origins): a page's object uses\n"
-      "the master key of the bank that lists the page's origin.\n\n"
-      "Exit status: 0 when the input ended, 1 when the output went away.\n");
+      "%s\n"
+      "Exit status: 0 when the input ended, 1 when the output went away.\n",
+      kolvane::host::SettingsHelp());
 }
 
 }  // namespace
@@ -46,9 +42,8 @@ int main(int argc, char** argv) {
     }
   }
   using namespace kolvane;
-  platform::DisableCoreDumps();
   // A reader that went away makes a write fail, which ends the host after releasing its objects.
-  std::signal(SIGPIPE, SIG_IGN);
+  host::StartProcess();
   platform::Settings settings;
   std::string settingsError;
   if (!platform::LoadSettings(settings, settingsError)) {
@@ -72,11 +67,11 @@ int main(int argc, char** argv) {
   host::ExitDeadline deadline;
   {
     host::HostSession session(env, !settingsError.empty());
-    host::ReplyWriter out(STDOUT_FILENO);
+    host::ReplyWriter out(host::StandardOutput());
     // End of input ends any open dialog as cancelled; the operation then runs its end steps.
     // One that cannot end does not keep the host past the deadline.
     host::RequestQueue queue(
-        STDIN_FILENO,
+        host::StandardInput(),
         [&] {
           dialogs->CancelAll();
           deadline.AwaitOrLeave(0);
@@ -94,7 +89,7 @@ int main(int argc, char** argv) {
       // What those steps load comes first (GenerateTAC and Login bind the PC/SC library before
       // any card access, Transact uses Login's), so that loading the toolkit, which holds the
       // dynamic loader meanwhile, does not hold them up.
-      platform::AwaitNettle();
+      host::AwaitCrypto();
       // A library that fails here fails again, and is reported, when the operation binds it.
       if (member != "Transact") static_cast<void>(env.binding.Load(settings.pcscLibrary));
       dialogs->Prepare();
@@ -106,20 +101,20 @@ int main(int argc, char** argv) {
       // Once the page pauses, the cipher the operations need loads on a thread of its own, off
       // the path of the requests.
       if (!prepared && queue.QuietFor(std::chrono::milliseconds(1))) {
-        platform::PrepareNettle();
+        host::PreloadCrypto();
         prepared = true;
       }
     }
     if (out.Gone()) status = 1;
     session.ReleaseAll();
     // Leaving does not wait for a cryptography nobody will use.
-    platform::AbandonNettlePreparation();
+    host::AbandonCryptoPreload();
     deadline.Finished();
     if (status != 0) {
       // The browser is gone but input may stay open: leave without waiting for the reader.
       queue.Abandon();
       std::fflush(stderr);
-      _exit(status);
+      std::_Exit(status);
     }
   }
   host::ExitAfterDialogs(std::move(dialogs), status);

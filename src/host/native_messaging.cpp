@@ -1,8 +1,5 @@
 #include "host/native_messaging.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -10,23 +7,22 @@ namespace kolvane::host {
 namespace {
 
 // Reads exactly n bytes; returns the count read (less than n only at end of input).
-size_t ReadFully(int fd, char* buf, size_t n) {
+size_t ReadFully(Stream in, char* buf, size_t n) {
   size_t got = 0;
   while (got < n) {
-    ssize_t r = read(fd, buf + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
+    const size_t r = ReadSome(in, buf + got, n - got);
+    if (r == 0) break;
+    got += r;
   }
   return got;
 }
 
 }  // namespace
 
-FrameStatus ReadFrame(int fd, std::string& message) {
+FrameStatus ReadFrame(Stream in, std::string& message) {
   uint32_t length = 0;
   char header[sizeof(length)];
-  size_t got = ReadFully(fd, header, sizeof(header));
+  size_t got = ReadFully(in, header, sizeof(header));
   if (got == 0) return FrameStatus::End;
   if (got < sizeof(header)) return FrameStatus::Broken;
   std::memcpy(&length, header, sizeof(length));
@@ -35,28 +31,27 @@ FrameStatus ReadFrame(int fd, std::string& message) {
     uint64_t left = length;
     while (left > 0) {
       size_t chunk = left < sizeof(sink) ? static_cast<size_t>(left) : sizeof(sink);
-      size_t n = ReadFully(fd, sink, chunk);
+      size_t n = ReadFully(in, sink, chunk);
       if (n < chunk) return FrameStatus::Broken;
       left -= n;
     }
     return FrameStatus::TooLarge;
   }
   message.assign(length, '\0');
-  if (ReadFully(fd, message.data(), length) < length) return FrameStatus::Broken;
+  if (ReadFully(in, message.data(), length) < length) return FrameStatus::Broken;
   return FrameStatus::Ok;
 }
 
-bool WriteFrame(int fd, const std::string& message) {
+bool WriteFrame(Stream out, const std::string& message) {
   const auto length = static_cast<uint32_t>(message.size());
   std::string frame(sizeof(length) + message.size(), '\0');
   std::memcpy(frame.data(), &length, sizeof(length));
   std::memcpy(frame.data() + sizeof(length), message.data(), message.size());
   size_t sent = 0;
   while (sent < frame.size()) {
-    ssize_t w = write(fd, frame.data() + sent, frame.size() - sent);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    sent += static_cast<size_t>(w);
+    const size_t w = WriteSome(out, frame.data() + sent, frame.size() - sent);
+    if (w == 0) return false;
+    sent += w;
   }
   return true;
 }

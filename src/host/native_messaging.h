@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <string>
 
+#include "host/standard_streams.h"
+
 namespace kolvane::host {
 
 // The browsers' native-messaging framing: a 32-bit length in native byte order, then that many
@@ -15,8 +17,8 @@ enum class FrameStatus {
   Broken,    // input ended inside a frame
 };
 
-FrameStatus ReadFrame(int fd, std::string& message);
+FrameStatus ReadFrame(Stream in, std::string& message);
 // False when the output is gone.
-bool WriteFrame(int fd, const std::string& message);
+bool WriteFrame(Stream out, const std::string& message);
 
 }  // namespace kolvane::host

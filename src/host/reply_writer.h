@@ -3,6 +3,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "host/standard_streams.h"
+
 namespace kolvane::host {
 
 // The host's output, shared by the serving thread and the reading thread (which answers the
@@ -11,7 +13,7 @@ namespace kolvane::host {
 // good and every later write fails at once.
 class ReplyWriter {
  public:
-  explicit ReplyWriter(int fd) : m_fd(fd) {}
+  explicit ReplyWriter(Stream out) : m_out(out) {}
   ReplyWriter(const ReplyWriter&) = delete;
   ReplyWriter& operator=(const ReplyWriter&) = delete;
 
@@ -20,7 +22,7 @@ class ReplyWriter {
   bool Gone() const { return m_gone; }
 
  private:
-  int m_fd;
+  Stream m_out;
   std::mutex m_mutex;
   std::atomic<bool> m_gone = false;
 };

@@ -1,12 +1,10 @@
 #include "host/request_queue.h"
 
-#include <poll.h>
-
 namespace kolvane::host {
 
-RequestQueue::RequestQueue(int fd, std::function<void()> onEnd,
+RequestQueue::RequestQueue(Stream in, std::function<void()> onEnd,
                            std::function<bool(const Item&)> refuse)
-    : m_fd(fd), m_onEnd(std::move(onEnd)), m_refuse(std::move(refuse)) {}
+    : m_in(in), m_onEnd(std::move(onEnd)), m_refuse(std::move(refuse)) {}
 
 RequestQueue::~RequestQueue() {
   // The reader ends only with the input; the host leaves once it has seen that.
@@ -29,7 +27,7 @@ bool RequestQueue::Enqueue(Item& item) {
 void RequestQueue::ReadLoop() {
   for (;;) {
     Item item;
-    item.status = ReadFrame(m_fd, item.frame);
+    item.status = ReadFrame(m_in, item.frame);
     bool last = item.status == FrameStatus::End || item.status == FrameStatus::Broken;
     // Refused frames are answered here: the serving thread may be held by a dialog for long.
     if (!last && (item.status == FrameStatus::TooLarge || !Enqueue(item))) last = !m_refuse(item);
@@ -52,14 +50,13 @@ void RequestQueue::StartReading() {
 
 bool RequestQueue::QuietFor(std::chrono::milliseconds timeout) const {
   if (m_reader.Started() || m_ended) return false;
-  pollfd input{m_fd, POLLIN, 0};
-  return poll(&input, 1, static_cast<int>(timeout.count())) == 0;
+  return InputQuietFor(m_in, timeout);
 }
 
 RequestQueue::Item RequestQueue::ReadHere() {
   for (;;) {
     Item item;
-    item.status = ReadFrame(m_fd, item.frame);
+    item.status = ReadFrame(m_in, item.frame);
     if (item.status == FrameStatus::Ok) return item;
     // Nothing runs that end of input must stop: the serving thread is here.
     if (item.status != FrameStatus::TooLarge || !m_refuse(item)) {

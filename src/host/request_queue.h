@@ -32,7 +32,7 @@ class RequestQueue {
   // `onEnd` runs on the reading thread when input ends. `refuse` answers a frame that is not
   // queued (status TooLarge, or Ok when the bounds are reached); false from it means the output
   // is gone, and reading ends as at end of input.
-  RequestQueue(int fd, std::function<void()> onEnd, std::function<bool(const Item&)> refuse);
+  RequestQueue(Stream in, std::function<void()> onEnd, std::function<bool(const Item&)> refuse);
   ~RequestQueue();
   RequestQueue(const RequestQueue&) = delete;
   RequestQueue& operator=(const RequestQueue&) = delete;
@@ -55,7 +55,7 @@ class RequestQueue {
   // False when the bounds leave no room for the item.
   bool Enqueue(Item& item);
 
-  int m_fd;
+  Stream m_in;
   std::function<void()> m_onEnd;
   std::function<bool(const Item&)> m_refuse;
   std::mutex m_mutex;

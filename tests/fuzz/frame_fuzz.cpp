@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t consumed = 0;
   for (;;) {
     std::string message;
-    const host::FrameStatus status = host::ReadFrame(fds[0], message);
+    const host::FrameStatus status = host::ReadFrame(host::Stream{fds[0]}, message);
     if (status == host::FrameStatus::End) {
       KOLVANE_FUZZ_CHECK(consumed == size);
       break;

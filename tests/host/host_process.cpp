@@ -13,11 +13,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -28,6 +30,17 @@
 namespace kolvane::test {
 
 std::string HostProcess::HostPath() { return KOLVANE_HOST_PATH; }
+
+std::vector<std::string> HostProcess::HostCommand(const std::string& program) {
+  // The same tables run against another build of the host, such as the Windows one under Wine:
+  // KOLVANE_TEST_HOST holds the words that start it in place of this build's.
+  const char* other = std::getenv("KOLVANE_TEST_HOST");
+  if (program != HostPath() || !other || !*other) return {program};
+  std::vector<std::string> words;
+  std::istringstream in(other);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
 
 int HostProcess::ThreadCount() const {
   std::error_code ec;
@@ -95,10 +108,12 @@ HostProcess::HostProcess(const Launch& launch) {
     if (launch.user &&
         (setgroups(0, nullptr) != 0 || setgid(*launch.user) != 0 || setuid(*launch.user) != 0))
       _exit(126);
-    std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
-    for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+    std::vector<std::string> command = HostCommand(launch.program);
+    command.insert(command.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
-    execv(launch.program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(errorFd);

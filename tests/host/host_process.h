@@ -55,6 +55,9 @@ class HostProcess {
   bool OutputPending(int timeoutMs);
 
   static std::string HostPath();
+  // The words that start `program`: the host named by KOLVANE_TEST_HOST (a command, such as
+  // `wine PATH\kolvane-host.exe`) in place of HostPath() when it is set.
+  static std::vector<std::string> HostCommand(const std::string& program);
   // The threads the host runs now.
   int ThreadCount() const;
 

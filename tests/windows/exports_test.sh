@@ -17,13 +17,6 @@ if [ "$exports" != "$want" ]; then
   exit 1
 fi
 grep -q 'Ordinal Base 1' <<<"$dump" || { echo "FAIL: ordinal base is not 1" >&2; exit 1; }
-imports=$(grep 'DLL Name:' <<<"$dump" | awk '{ print tolower($3) }' | sort)
-allowed='advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll'
-allowed+=' rpcrt4.dll user32.dll'
-for name in $imports; do
-  case " $allowed " in
-    *" $name "*) ;;
-    *) echo "FAIL: imports $name" >&2; exit 1 ;;
-  esac
-done
-echo "PASS exports: $(tr '\n' ' ' <<<"$imports")"
+source "$(dirname "$0")/system_imports.sh"
+imports=$(system_imports "$dump")
+echo "PASS exports: $imports"

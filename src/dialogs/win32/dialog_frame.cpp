@@ -90,6 +90,15 @@ INT_PTR DialogFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       bool defaultFocus = OnInit();
       Centre(m_hwnd);
       SetWindowPos(m_hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      // In front of the browser too when a process of its own shows it (the host): the browser,
+      // the foreground process, started that process and so lets it take the foreground. In
+      // the page's own process (the DLL) the dialog is in front already. Where the system still
+      // refuses (the cardholder went on in another program meanwhile), the topmost dialog asks
+      // for attention on the taskbar until it is activated.
+      if (!SetForegroundWindow(m_hwnd)) {
+        FLASHWINFO flash{sizeof(flash), m_hwnd, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+        FlashWindowEx(&flash);
+      }
       if (m_opened && *m_opened) (*m_opened)(m_hwnd);
       return defaultFocus ? TRUE : FALSE;
     }

@@ -33,8 +33,8 @@ class TopmostHook {
 
 int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT style) {
   TopmostHook topmost;
-  const int result =
-      MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), style | MB_TOPMOST);
+  const int result = MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(),
+                                 style | MB_TOPMOST | MB_SETFOREGROUND);
   // The box's loop ends on a quit message and posts it again: it is the thread's, as a dialog's.
   HoldReposted();
   return result;

@@ -11,10 +11,17 @@
 //   prompt-enter    Enter in the re-insert prompt or the card notice
 //   swap            no dialog: the card is taken out and put back once
 //   message         OK in a message box
+//   hold            whichever dialog comes is left up, as by a cardholder who walked away: the
+//                   file KOLVANE_DIALOG_SHOWN is made once it is up, and the step waits until
+//                   the program that shows it has ended it
 // Lines: "DIALOG KIND LABEL" with the prompt label's text, "ACCOUNT TEXT" for each account
-// listed, "TEXT TEXT" and "CAPTION TEXT" for a message box; "PASS dialog_driver" last.
+// listed, "TEXT TEXT" and "CAPTION TEXT" for a message box, "FRONT KIND TOPMOST FOREGROUND"
+// (each "yes" or "no") for whether the dialog is topmost and the foreground window;
+// "PASS dialog_driver" last.
 #include <windows.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "check_support.h"
@@ -84,9 +91,17 @@ void Answer(const std::string& step) {
   HWND dialog = NextDialog();
   const std::string kind = KindOf(dialog);
   Say("DIALOG %s %s", kind.c_str(), LabelOf(dialog).c_str());
+  // The dialog takes the foreground as it opens; it may not have finished opening yet.
+  const bool topmost = (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  for (int waited = 0; GetForegroundWindow() != dialog && waited < 2000; waited += 50) Sleep(50);
+  Say("FRONT %s %s %s", kind.c_str(), topmost ? "yes" : "no",
+      GetForegroundWindow() == dialog ? "yes" : "no");
   const std::string wanted = action.substr(0, action.find('-'));
-  if (kind != wanted) Fail("step " + step + " met the " + kind + " dialog");
-  if (action == "pin") {
+  if (kind != wanted && action != "hold") Fail("step " + step + " met the " + kind + " dialog");
+  if (action == "hold") {
+    const char* shown = std::getenv("KOLVANE_DIALOG_SHOWN");
+    if (!shown || !std::ofstream(shown)) Fail("cannot make the file of KOLVANE_DIALOG_SHOWN");
+  } else if (action == "pin") {
     HWND edit = GetDlgItem(dialog, kIdPinEdit);
     for (char digit : step.substr(step.find('=') + 1)) SendMessageW(edit, WM_CHAR, digit, 1);
     Press(dialog, kIdOk);

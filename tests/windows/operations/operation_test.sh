@@ -5,11 +5,14 @@
 # scenario's steps, or (the win32-* scenarios, on a display) the Win32 dialogs answered by
 # DIALOG_DRIVER. The session key is wrapped under the test master key (operations_setup.sh); the
 # results are decrypted with the Linux build's `kolvane decrypt` and held to the card's own
-# answer in its APDU log.
+# answer in its APDU log. With KOLVANE_HOST_EXE (kolvane-host.exe) the same scenarios run through
+# the native-messaging host instead, with the Linux build's kolvane_host_page as the page.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scenario=$1 work=$2 driver=${3:-}
 source "$here/operations_setup.sh"
+page_name=page_calls.js
+if [ -n "${KOLVANE_HOST_EXE:-}" ]; then page_name=kolvane_host_page; fi
 failures=0
 fail() {
   echo "FAIL $scenario: $*" >&2
@@ -36,14 +39,26 @@ if [ "$scenario" = --page ]; then
   if [ -n "$fault" ]; then echo "@card 0 $fault"; fi
   ready=$work/card.ready
   rm -f "$ready"
-  export KOLVANE_PAGE_READY=$(winpath "$ready")
+  if [ -n "${KOLVANE_HOST_EXE:-}" ]; then
+    # The browser's side runs here: Linux paths, and the host started by wine.
+    export KOLVANE_PAGE_READY=$ready KOLVANE_DIALOG_LOG=$work/dialogs.log
+    export KOLVANE_TEST_HOST="wine $KOLVANE_HOST_EXE"
+    page_command=(kolvane_host_page "$@")
+  else
+    export KOLVANE_PAGE_READY=$(winpath "$ready")
+    page_command=(wine cscript //nologo "$(winpath "$here/page_calls.js")" "$@")
+  fi
   if [ -n "${KOLVANE_DIALOG_DRIVER:-}" ]; then
+    # The driver says when a dialog it holds is up, for the page that goes away then.
+    shown=$work/dialog.shown
+    rm -f "$shown"
     # shellcheck disable=SC2086 # the steps are words
-    wine "$KOLVANE_DIALOG_DRIVER" $KOLVANE_DRIVER_STEPS 2>&1 | sed -u 's/\r$//' |
-      tee "$work/driver.out" &
+    KOLVANE_DIALOG_SHOWN=$(winpath "$shown") wine "$KOLVANE_DIALOG_DRIVER" $KOLVANE_DRIVER_STEPS 2>&1 |
+      sed -u 's/\r$//' | tee "$work/driver.out" &
+    if [ -n "${KOLVANE_HOST_EXE:-}" ]; then export KOLVANE_DIALOG_SHOWN=$shown; fi
   fi
   {
-    wine cscript //nologo "$(winpath "$here/page_calls.js")" "$@" 2>&1
+    "${page_command[@]}" 2>&1
     echo "EXIT $?"
   } | sed -u 's/\r$//' | tee "$work/page.out" &
   page=$!
@@ -75,12 +90,18 @@ if [ "$scenario" = --page ]; then
   wait "$page"
   status=$?
   wait
+  # Whether the card's program is still connected to the stand-in's reader once the page is done.
+  if [ "${KOLVANE_CARD_OUT:-}" != 1 ]; then
+    if card_connected "${KOLVANE_TEST_READERS##*=}"; then echo "CARD held"; else echo "CARD free"; fi >>"$work/page.out"
+  fi
   exit "$status"
 fi
 
 pin='{"dialog": "pin", "digits": "123456"}'
 confirm='{"dialog": "confirm"}'
 swap=no fault="" win32="" steps="" card_out="" calls=() codes=()
+# The card's reader last: the page finds its port after the last "=".
+readers=(--reader "Virtual PCD 00 00=@0")
 # A row of the table that the Linux operation tests run too, or a scenario of this file.
 row=$(jq -c --arg name "$scenario" '.cases[] | select(.name == $name)' \
   "$here/../../component/platform_cases.json")
@@ -143,6 +164,31 @@ else
       win32="prompt-enter"
       calls=(Login:true) codes=(80110007)
       ;;
+    # The page goes away (the host's input ends) during the dialog of the name, scripted
+    # (host-end-in-*) or the Win32 one (win32-end-in-*): it ends as cancelled, the operation runs
+    # its end steps and replies, and the host leaves. Per dialog: the call, its code, the
+    # scripted steps and the driver's (a comma between steps); "-" where there are none.
+    host-end-in-* | win32-end-in-*)
+      dialog=${scenario##*-end-in-}
+      read -r call code scripted driven < <(awk -v dialog="$dialog" '$1 == dialog { print $2, $3, $4, $5 }' <<'EOF'
+reader   GenerateTAC:true:end 80110006 [{"dialog":"reader","hold":true}]                                 hold
+pin      GenerateTAC:true:end 8011000F [{"dialog":"pin","hold":true}]                                    hold
+confirm  GenerateTAC:true:end 8011000B [{"dialog":"pin","digits":"123456"},{"dialog":"confirm","hold":true}] pin=123456,hold
+reinsert Login:true:end       80110006 [{"dialog":"reinsert"}]                                           hold
+notice   GenerateTAC:true:end 80110006 [{"dialog":"notice"}]                                             hold
+message  GenerateTAC:true:end 80110008 -                                                                 pin=654321,hold
+EOF
+      ) || true
+      if [ -z "${call:-}" ]; then
+        echo "operation_test.sh: unknown scenario $scenario" >&2
+        exit 2
+      fi
+      calls=("$call") codes=("$code")
+      if [[ $scenario == win32-* ]]; then win32=${driven//,/ }; else steps=$scripted; fi
+      # The notice is the prompt for a card that is out; the reader list is shown for two.
+      if [ "$dialog" = notice ]; then card_out=1; fi
+      if [ "$dialog" = reader ]; then readers=(--reader "Spare Reader=@1" "${readers[@]}"); fi
+      ;;
     *)
       echo "operation_test.sh: unknown scenario $scenario" >&2
       exit 2
@@ -163,11 +209,11 @@ fi
 operations_setup
 
 export KOLVANE_CARD_OUT=$card_out
-"$here/../stand_in/with_cards.sh" --work "$work/cards" --cards 1 --reader "Virtual PCD 00 00=@0" \
+"$here/../stand_in/with_cards.sh" --work "$work/cards" --cards 1 "${readers[@]}" \
   -- "$0" --page "$swap" "$work" "$fault" "${calls[@]}" >/dev/null || true
 cat "$work/page.out"
-[ "$(tail -n 2 "$work/page.out")" = "PASS page_calls.js
-EXIT 0" ] || fail "page_calls.js did not pass"
+grep -qx "PASS $page_name" "$work/page.out" && grep -qx "EXIT 0" "$work/page.out" ||
+  fail "$page_name did not pass"
 
 # One CALL line per call, with its code.
 mapfile -t got < <(sed -n 's/^CALL [A-Za-z]* //p' "$work/page.out")
@@ -291,11 +337,30 @@ if [ -n "$row" ]; then
   fi
 fi
 
+case $scenario in
+  *-end-in-*)
+    read -r _ status ms < <(grep '^ENDED ' "$work/page.out") || fail "no ENDED line"
+    expect "the host's exit status" "${status:-}" 0
+    # End of input ends the host within a second, in every dialog.
+    [ "${ms:-99999}" -lt 1000 ] || fail "the host left ${ms:-never} ms after its input ended"
+    if [ -z "$card_out" ]; then expect "the card" "$(sed -n 's/^CARD //p' "$work/page.out")" free; fi
+    if [ -z "$win32" ]; then
+      dialogs | grep -q '"result":"cancel"' || fail "no dialog ended as cancelled"
+    fi
+    ;;
+esac
+
 shown() { sed -n "s/^$1 //p" "$work/driver.out"; }
 case $scenario in
   win32-*)
     cat "$work/driver.out"
     [ "$(tail -n 1 "$work/driver.out")" = "PASS dialog_driver" ] || fail "dialog_driver did not pass"
+    if [ -n "${KOLVANE_HOST_EXE:-}" ]; then
+      # A process of its own shows them: each is topmost and in front of the browser.
+      [ -n "$(shown FRONT)" ] || fail "the driver saw no dialog"
+      behind=$(shown FRONT | grep -v ' yes yes$' || true)
+      [ -z "$behind" ] || fail "dialogs not in front (kind, topmost, foreground): $behind"
+    fi
     ;;
 esac
 case $scenario in
