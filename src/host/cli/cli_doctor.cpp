@@ -209,8 +209,11 @@ void CheckDesktop(Report& report) {
   else if (display.outcome == DisplayCheck::Outcome::Failed)
     report.Item(Verdict::Fail, "display", "cannot open " + display.display + ": " + display.why,
                 kDisplayFix);
+  else if (display.outcome == DisplayCheck::Outcome::Other)
+    report.Item(Verdict::Warn, "display", display.display + " is neither X nor Wayland",
+                "unset QT_QPA_PLATFORM, or set it to wayland or xcb");
   else
-    report.Item(Verdict::Warn, "display", "no DISPLAY here, and QT_QPA_PLATFORM is not wayland",
+    report.Item(Verdict::Warn, "display", "no DISPLAY here, and WAYLAND_DISPLAY is not set",
                 kDisplayFix);
 }
 
