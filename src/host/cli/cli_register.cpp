@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "host/cli/chromium_extension.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr char kRegisterUsage[] =
     "Usage: kolvane register [--browser chromium|firefox|all] [--system] [--host PATH] "
-    "[--root DIR]\n\n"
+    "[--root DIR] [--extension-key FILE]\n\n"
     "Lets the browsers' Kolvane extension start kolvane-host: writes the native messaging host\n"
     "manifest 'kolvane.vorn.json' for each browser (all by default).\n"
     "  per user:     $XDG_CONFIG_HOME/chromium/NativeMessagingHosts/ (XDG default ~/.config)\n"
@@ -26,6 +27,9 @@ constexpr char kRegisterUsage[] =
     "                /usr/lib/mozilla/native-messaging-hosts/\n"
     "  --host PATH:  the host's absolute path (default: kolvane-host beside this program)\n"
     "  --root DIR:   write below DIR instead of / (for packaging)\n"
+    "  --extension-key FILE: let the Chromium extension signed with this RSA key (PEM, public\n"
+    "                or private) start the host (default: the key of the extension installed\n"
+    "                with this program, or Kolvane's own)\n"
     "Registering again writes the same files.\n";
 
 constexpr char kUnregisterUsage[] =
@@ -44,7 +48,7 @@ struct Options {
 std::optional<int> Parse(int argc, char** argv, const char* usage, bool takesHost, Options& out) {
   ParsedArgs args;
   std::set<std::string> values = {"--browser", "--root"};
-  if (takesHost) values.insert("--host");
+  if (takesHost) values.insert({"--host", "--extension-key"});
   if (!ParseArgs(argc, argv, 1, values, {"--system"}, args) || !args.positional.empty())
     return Usage(usage, false);
   if (args.help) return Usage(usage, true);
@@ -61,6 +65,13 @@ std::optional<int> Parse(int argc, char** argv, const char* usage, bool takesHos
     if (out.host.empty() || out.host[0] != '/') return Usage(usage, false);
   } else {
     out.host = DefaultHostPath();
+  }
+  if (auto key = args.values.find("--extension-key"); key != args.values.end()) {
+    std::string why;
+    if (!UseExtensionKeyFile(key->second, why)) {
+      std::fprintf(stderr, "kolvane register: --extension-key %s\n", why.c_str());
+      return 2;
+    }
   }
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/cli/chromium_extension.h"
 #include "platform/dynamic_library.h"
 
 namespace kolvane::cli {
@@ -53,7 +54,7 @@ nlohmann::ordered_json ManifestFor(Browser browser, const std::string& hostPath)
   m["path"] = hostPath;
   m["type"] = "stdio";
   if (browser == Browser::Chromium)
-    m["allowed_origins"] = {std::string("chrome-extension://") + kChromiumExtensionId + "/"};
+    m["allowed_origins"] = {"chrome-extension://" + KolvaneChromiumExtensionId() + "/"};
   else
     m["allowed_extensions"] = {kFirefoxAddonId};
   return m;
