@@ -25,6 +25,8 @@ add_custom_command(OUTPUT ${changelog}
 add_custom_target(kolvane_package_changelog ALL DEPENDS ${changelog})
 install(FILES ${changelog} DESTINATION share/doc/kolvane)
 
+include(${CMAKE_CURRENT_LIST_DIR}/ExtensionFiles.cmake)
+
 file(WRITE ${CMAKE_BINARY_DIR}/conffiles "/etc/kolvane/kolvane.conf\n")
 
 set(CPACK_GENERATOR DEB)

@@ -6,8 +6,11 @@ import { extension, isRoot } from "./harness.mjs";
 
 export const CHROMIUM = process.env.KOLVANE_CHROMIUM ?? "/usr/bin/chromium";
 
-// `env` is added to the browser's environment, which it hands on to the hosts it starts.
-export async function launchChromium(home, env, { withExtension = true, headless = true, viewport } = {}) {
+// `env` is added to the browser's environment, which it hands on to the hosts it starts. With
+// `installed`, no extension is loaded from the source tree: the one the system installed (its
+// external extension files) is started and waited for, by its id; playwright's
+// --disable-default-apps would keep Chromium from reading those files.
+export async function launchChromium(home, env, { withExtension = true, headless = true, viewport, installed } = {}) {
   const args = [
     ...(headless ? ["--headless=new"] : []),
     "--disable-background-networking",
@@ -22,10 +25,15 @@ export async function launchChromium(home, env, { withExtension = true, headless
     executablePath: CHROMIUM,
     headless: false,
     args,
-    ignoreDefaultArgs: ["--disable-extensions"],
+    ignoreDefaultArgs: ["--disable-extensions", ...(installed ? ["--disable-default-apps"] : [])],
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), ...env },
     ...(viewport ? { viewport } : {}),
   });
-  if (withExtension && context.serviceWorkers().length === 0) await context.waitForEvent("serviceworker");
+  if (installed) {
+    const ours = (worker) => worker.url().startsWith(`chrome-extension://${installed}/`);
+    if (!context.serviceWorkers().some(ours)) await context.waitForEvent("serviceworker", { predicate: ours, timeout: 60000 });
+  } else if (withExtension && context.serviceWorkers().length === 0) {
+    await context.waitForEvent("serviceworker");
+  }
   return context;
 }

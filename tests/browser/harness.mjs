@@ -134,9 +134,11 @@ export async function startBank(world) {
   return { port, listed: `http://127.0.0.1:${port}`, unlisted: `http://localhost:${port}`, stop: () => server.stopped() };
 }
 
-// Registers the host for a browser whose manifests live under `home` (and its XDG config).
-export function register(browser, home) {
-  execFileSync(join(bin, "kolvane"), ["register", "--browser", browser, "--host", hostPath], {
+// Registers the host for a browser whose manifests live under `home` (and its XDG config); with
+// `extensionKey`, for the Chromium extension signed with that key.
+export function register(browser, home, extensionKey) {
+  const key = extensionKey ? ["--extension-key", extensionKey] : [];
+  execFileSync(join(bin, "kolvane"), ["register", "--browser", browser, "--host", hostPath, ...key], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
   });
 }

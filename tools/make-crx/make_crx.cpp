@@ -96,9 +96,12 @@ int main(int argc, char** argv) {
   std::string keyPath, zipPath, outPath;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--key") keyPath = argv[i + 1];
-    else if (option == "--zip") zipPath = argv[i + 1];
-    else if (option == "--out") outPath = argv[i + 1];
+    if (option == "--key")
+      keyPath = argv[i + 1];
+    else if (option == "--zip")
+      zipPath = argv[i + 1];
+    else if (option == "--out")
+      outPath = argv[i + 1];
   }
   if (argc != 7 || keyPath.empty() || zipPath.empty() || outPath.empty()) {
     std::cerr << "usage: kolvane_make_crx --key KEY.pem --zip EXTENSION.zip --out EXTENSION.crx\n";

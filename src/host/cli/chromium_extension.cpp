@@ -14,11 +14,11 @@ namespace {
 std::optional<std::string> g_given;
 
 std::string InstalledExtensionId() {
-  std::ifstream in(platform::ExecutableDirectory() + "/../../share/kolvane/extension/manifest.json");
+  std::ifstream in(platform::ExecutableDirectory() +
+                   "/../../share/kolvane/extension/manifest.json");
   if (!in) return "";
   auto manifest = nlohmann::json::parse(in, nullptr, false);
-  if (!manifest.is_object() || !manifest.contains("key") || !manifest["key"].is_string())
-    return "";
+  if (!manifest.is_object() || !manifest.contains("key") || !manifest["key"].is_string()) return "";
   const PublicKeyDer key = PublicKeyOfManifestKey(manifest["key"].get<std::string>());
   return key.empty() ? "" : ChromiumExtensionId(key);
 }

@@ -15,6 +15,7 @@
 #include "dialogs/qt_module.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/display_check.h"
+#include "host/cli/extension_install.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
 #include "platform/dynamic_library.h"
@@ -26,8 +27,10 @@ constexpr char kUsage[] =
     "Usage: kolvane doctor [--root DIR]\n\n"
     "Checks, and tells how to fix: pcscd, readers and cards, the settings file (where, its\n"
     "permissions, master_key, allowed_origins), fonts, the Qt platform plugin, the display and\n"
-    "each browser's host manifest. Exit status 1 when an item failed (warnings alone give 0).\n"
-    "  --root DIR:   the system-wide host manifests, and the hosts they name, below DIR\n";
+    "each browser's host manifest and whether the package installs the extension in it.\n"
+    "Exit status 1 when an item failed (warnings alone give 0).\n"
+    "  --root DIR:   the system-wide host manifests, the hosts they name and the extension's\n"
+    "                files, below DIR\n";
 
 enum class Verdict { Ok, Warn, Fail };
 
@@ -273,6 +276,13 @@ void CheckBrowsers(Report& report, const std::string& root) {
     report.Item(Verdict::Fail, "browsers", "no browser can start kolvane-host", "kolvane register");
 }
 
+// Not a failure: the cardholder may have installed the extension by hand.
+void CheckPackagedExtensions(Report& report, const std::string& root) {
+  for (const ExtensionInstall& e : PackagedExtensions(root))
+    report.Item(e.installed ? Verdict::Ok : Verdict::Warn, e.browser + " extension", e.detail,
+                e.fix);
+}
+
 }  // namespace
 
 int RunDoctor(int argc, char** argv) {
@@ -291,6 +301,7 @@ int RunDoctor(int argc, char** argv) {
   CheckCards(report, settings);
   CheckDesktop(report);
   CheckBrowsers(report, root);
+  CheckPackagedExtensions(report, root);
   std::printf(report.Failed() ? "something is wrong: see the FAIL lines\n" : "all checks passed\n");
   return report.Failed() ? 1 : 0;
 }

@@ -80,19 +80,61 @@ TEST_F(Registration, RegisterWritesEachBrowsersManifestTheSameEveryTime) {
   EXPECT_EQ(Read(ChromiumManifest()) + Read(FirefoxManifest()), before);
 }
 
+// The id is the key's SHA-256, first 16 bytes, each hex digit written as a letter a to p; the
+// key is the source tree's, the one given with --extension-key (the key a package's extension is
+// signed with), or the one in the manifest of the extension installed beside the program.
 TEST_F(Registration, TheChromiumIdIsTheOneTheExtensionsKeyGives) {
+  auto idOf = [](const std::string& shell, const std::string& input) {
+    auto digest = RunProcess("sh", {"-c", shell + " | openssl dgst -sha256 -r"}, input);
+    EXPECT_EQ(digest.exitCode, 0) << digest.err;
+    std::string id;
+    for (char c : digest.out.substr(0, 32))
+      id += static_cast<char>('a' + std::stoi(std::string(1, c), nullptr, 16));
+    return id;
+  };
+  auto allowed = [&] { return json::parse(Read(ChromiumManifest()))["allowed_origins"]; };
   json manifest = json::parse(Read(fs::path(KOLVANE_SOURCE_DIR) / "web/extension/manifest.json"));
-  // The id is the key's SHA-256, first 16 bytes, each hex digit written as a letter a to p.
-  auto digest = RunProcess("sh", {"-c", "openssl base64 -d -A | openssl dgst -sha256 -r"},
-                           manifest["key"].get<std::string>());
-  ASSERT_EQ(digest.exitCode, 0) << digest.err;
-  std::string id;
-  for (char c : digest.out.substr(0, 32))
-    id += static_cast<char>('a' + std::stoi(std::string(1, c), nullptr, 16));
+  const std::string sourceId = idOf("openssl base64 -d -A", manifest["key"].get<std::string>());
   ASSERT_EQ(Kolvane({"register", "--browser", "chromium"}).exitCode, 0);
-  EXPECT_EQ(json::parse(Read(ChromiumManifest()))["allowed_origins"][0],
-            "chrome-extension://" + id + "/");
+  EXPECT_EQ(allowed(), json::array({"chrome-extension://" + sourceId + "/"}));
   EXPECT_EQ(manifest["browser_specific_settings"]["gecko"]["id"], "vorn@kolvane.example");
+
+  const std::string key = (home / "signing.pem").string();
+  const std::string publicKey = (home / "signing.pub.pem").string();
+  ASSERT_EQ(RunProcess("sh", {"-c",
+                              "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 "
+                              "-out " +
+                                  key + " 2>/dev/null && openssl pkey -in " + key +
+                                  " -pubout -out " + publicKey})
+                .exitCode,
+            0);
+  const std::string keyId = idOf("openssl pkey -in " + key + " -pubout -outform DER", "");
+  ASSERT_NE(keyId, sourceId);
+  for (const std::string& given : {key, publicKey}) {
+    SCOPED_TRACE(given);
+    ASSERT_EQ(Kolvane({"register", "--browser", "chromium", "--extension-key", given}).exitCode, 0);
+    EXPECT_EQ(allowed(), json::array({"chrome-extension://" + keyId + "/"}));
+  }
+
+  // A file without an RSA key is refused, and the manifest stays as it was.
+  std::ofstream(home / "not-a-key.pem") << "-----BEGIN PUBLIC KEY-----\nAAAA\n";
+  auto refused = Kolvane({"register", "--extension-key", (home / "not-a-key.pem").string()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("holds no RSA key"), std::string::npos) << refused.err;
+  EXPECT_EQ(allowed(), json::array({"chrome-extension://" + keyId + "/"}));
+
+  // Installed as the package installs it: lib/kolvane/kolvane and share/kolvane/extension.
+  fs::create_directories(home / "usr/lib/kolvane");
+  fs::create_directories(home / "usr/share/kolvane/extension");
+  fs::copy_file(KOLVANE_CLI_PATH, home / "usr/lib/kolvane/kolvane");
+  manifest["key"] = RunProcess("sh", {"-c", "openssl pkey -in " + key +
+                                                " -pubout -outform DER | openssl base64 -A"})
+                        .out;
+  std::ofstream(home / "usr/share/kolvane/extension/manifest.json") << manifest.dump();
+  auto installed = RunProcess((home / "usr/lib/kolvane/kolvane").string(),
+                              {"register", "--browser", "chromium"});
+  EXPECT_EQ(installed.exitCode, 0) << installed.err;
+  EXPECT_EQ(allowed(), json::array({"chrome-extension://" + keyId + "/"}));
 }
 
 TEST_F(Registration, UnregisterRemovesWhatRegisterWroteAndNothingElse) {
