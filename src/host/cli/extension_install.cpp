@@ -20,8 +20,7 @@ nlohmann::json ReadJson(const std::string& path) {
 }
 
 ExtensionInstall Chromium(const std::string& root) {
-  const std::string file =
-      "/usr/lib/chromium/extensions/" + KolvaneChromiumExtensionId() + ".json";
+  const std::string file = "/usr/lib/chromium/extensions/" + KolvaneChromiumExtensionId() + ".json";
   const nlohmann::json entry = ReadJson(root + file);
   const std::string crx = entry.is_object() ? entry.value("external_crx", "") : "";
   if (!crx.empty() && access((root + crx).c_str(), R_OK) == 0)
