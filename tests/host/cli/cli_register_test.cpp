@@ -354,6 +354,7 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
 
 // The display is opened, not only named: one that leads nowhere fails doctor with its fix, and
 // `call` of an operation with dialogs says so instead of ending as a cancelled reader choice.
+// A Wayland desktop's WAYLAND_DISPLAY is the one the dialogs open, even beside Xwayland's X.
 TEST_F(Registration, DoctorAndCallOpenTheDisplayAndSayWhenItCannotBeOpened) {
   Settings(
       "master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = https://bank.example\n");
@@ -363,17 +364,28 @@ TEST_F(Registration, DoctorAndCallOpenTheDisplayAndSayWhenItCannotBeOpened) {
   struct Case {
     std::string display;
     std::string doctorLine;
+    std::string wayland;  // WAYLAND_DISPLAY, which wins over DISPLAY when set
   };
   const std::vector<Case> cases = {
-      {xvfb.Display(), "ok    display: the X display '" + xvfb.Display() + "' opens\n"},
-      {":97", "FAIL  display: cannot open the X display ':97': no X server answers there"},
-      {"nowhere", "FAIL  display: cannot open the X display 'nowhere': DISPLAY cannot be parsed"},
+      {xvfb.Display(), "ok    display: the X display '" + xvfb.Display() + "' opens\n", ""},
+      {":97", "FAIL  display: cannot open the X display ':97': no X server answers there", ""},
+      {"nowhere", "FAIL  display: cannot open the X display 'nowhere': DISPLAY cannot be parsed",
+       ""},
+      {xvfb.Display(),
+       "FAIL  display: cannot open the Wayland display 'kolvane-none': " + home.string() +
+           "/kolvane-none: No such file or directory",
+       "kolvane-none"},
   };
   const char* before = getenv("DISPLAY");
   const std::string saved = before ? before : "";
+  setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.display);
+    SCOPED_TRACE(c.display + " " + c.wayland);
     setenv("DISPLAY", c.display.c_str(), 1);
+    if (c.wayland.empty())
+      unsetenv("WAYLAND_DISPLAY");
+    else
+      setenv("WAYLAND_DISPLAY", c.wayland.c_str(), 1);
     auto r = Kolvane({"doctor", "--root", (home / "root").string()});
     size_t at = r.out.find(c.doctorLine);
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -389,6 +401,8 @@ TEST_F(Registration, DoctorAndCallOpenTheDisplayAndSayWhenItCannotBeOpened) {
           << call.err;
     }
   }
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("XDG_RUNTIME_DIR");
   if (before)
     setenv("DISPLAY", saved.c_str(), 1);
   else
