@@ -52,6 +52,7 @@ const laid = execFileSync(join(source, "packaging/extension-files"), [
   "--xpi-out", xpi, "--signed-xpi", xpi,
 ], { encoding: "utf8" });
 const id = laid.match(/\(id ([a-p]{32})\)/)[1];
+// Only Chromium's own folder is overlaid: the other browsers' are in the package, not here.
 for (const target of ["/usr/share", "/usr/lib/chromium", "/usr/lib/firefox-esr"]) overlay(scratch, root, target);
 
 const homes = [];
