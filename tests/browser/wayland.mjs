@@ -66,6 +66,11 @@ export async function startWayland() {
   // virtual keyboard comes and goes with it, and a window that learns of a keyboard only then
   // binds it after its first key has gone by.
   const keyboard = spawn("wtype", ["-s", "86400000"], { env: clientEnv, stdio: "ignore" });
+  // Also when the script ends without stop().
+  const leftBehind = () => {
+    for (const child of [keyboard, sway]) if (child.exitCode === null) child.kill("SIGTERM");
+  };
+  process.on("exit", leftBehind);
   const tree = async () => {
     const r = await run("swaymsg", ["-t", "get_tree", "-r"], clientEnv);
     return r.ok ? views(JSON.parse(r.stdout)) : [];
@@ -93,8 +98,8 @@ export async function startWayland() {
       return (await run("grim", [...geometry, path], clientEnv)).ok;
     },
     async stop() {
-      if (keyboard.exitCode === null) keyboard.kill("SIGTERM");
-      if (sway.exitCode === null) sway.kill("SIGTERM");
+      process.off("exit", leftBehind);
+      leftBehind();
       await stopped;
       rmSync(runtime, { recursive: true, force: true });
     },
