@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import puppeteer from "puppeteer-core";
 import { bin, hostEnvironment, isRoot, kSkipStatus, makeWorld, register, source, startBank, startBed, stopAll } from "./harness.mjs";
-import { launchChromium } from "./chromium.mjs";
+import { installedExtension, launchChromium } from "./chromium.mjs";
 import { scenarios } from "./scenarios.mjs";
 import { pageDriver } from "./suite.mjs";
 
@@ -96,11 +96,7 @@ test("Chromium installs the packed extension at its first start, and GenerateTAC
   // left to the cardholder is none. The browser is given no extension of its own.
   const context = await launchChromium(profile, hostEnvironment(world, bed), { withExtension: false, installed: id });
   try {
-    const page = await context.newPage();
-    await page.goto("chrome://extensions");
-    const info = await page.evaluate(() => new Promise((r) => chrome.developerPrivate.getExtensionsInfo({ includeDisabled: true }, r)));
-    await page.close();
-    const ours = info.find((e) => e.id === id);
+    const ours = await installedExtension(context, id);
     assert.equal(ours?.state, "ENABLED", JSON.stringify(ours));
     assert.notEqual(ours.location, "UNPACKED", "installed from the packed file, not loaded unpacked");
     await generateTac(pageDriver(() => context.newPage()));
@@ -126,5 +122,31 @@ test("Firefox ESR installs the add-on through the policy, and GenerateTAC passes
     await generateTac(pageDriver(() => browser.newPage()));
   } finally {
     await browser.close();
+  }
+});
+
+test("Chromium on a managed machine: the policy's force-install, and GenerateTAC through it", async () => {
+  // The same key's extension laid out for a managed machine instead: a policy that names its
+  // update manifest, and no external extension file (hidden here under an empty folder).
+  const managed = join(scratch, "managed");
+  execFileSync(join(source, "packaging/extension-files"), [
+    "--root", managed, "--make-crx", join(bin, "kolvane_make_crx"), "--extension-key", key,
+    "--chromium-install", "policy",
+  ], { stdio: ["ignore", "ignore", "inherit"] });
+  execFileSync("mount", ["-t", "tmpfs", "tmpfs", "/usr/lib/chromium/extensions"]);
+  execFileSync("mount", ["--bind", join(managed, "usr/share/kolvane"), "/usr/share/kolvane"]);
+  overlay(scratch, managed, "/etc/chromium");
+  assert.deepEqual(readdirSync("/etc/chromium/policies/managed"), ["kolvane-extension.json"]);
+
+  const profile = home();
+  register("chromium", profile, key);
+  const context = await launchChromium(profile, hostEnvironment(world, bed), { withExtension: false, installed: id, updater: true });
+  try {
+    const ours = await installedExtension(context, id);
+    assert.equal(ours?.state, "ENABLED", JSON.stringify(ours));
+    assert.equal(ours.controlledInfo?.text !== undefined, true, `installed by policy: ${JSON.stringify(ours)}`);
+    await generateTac(pageDriver(() => context.newPage()));
+  } finally {
+    await context.close();
   }
 });
