@@ -2,7 +2,8 @@
 // package's extension files (packaging/extension-files, signed with a key made for the test) are
 // put in place in this test's own mount namespace, over the browsers' folders, never on the
 // machine's own; each browser starts with no extension given to it, installs Kolvane's from
-// those files, and the demo bank's GenerateTAC passes through it.
+// those files (Chromium also as a managed machine's policy force-installs it), and the demo
+// bank's GenerateTAC passes through it.
 //
 // Run as `unshare --mount --propagation private node installed.test.mjs` (ctest does): the
 // test refuses to mount anything in the machine's own namespace.
