@@ -216,7 +216,7 @@ void CheckDesktop(Report& report) {
     report.Item(Verdict::Warn, "display", display.display + " is neither X nor Wayland",
                 "unset QT_QPA_PLATFORM, or set it to wayland or xcb");
   else
-    report.Item(Verdict::Warn, "display", "no DISPLAY here, and WAYLAND_DISPLAY is not set",
+    report.Item(Verdict::Warn, "display", "QT_QPA_PLATFORM asks for X, and no DISPLAY is set here",
                 kDisplayFix);
 }
 
