@@ -24,6 +24,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/kolvane.conf.example DESTINATION /
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/kolvane)
 kolvane_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog share/doc/kolvane)
 
+include(${CMAKE_CURRENT_LIST_DIR}/ExtensionFiles.cmake)
+
 file(WRITE ${CMAKE_BINARY_DIR}/conffiles "/etc/kolvane/kolvane.conf\n")
 
 set(CPACK_GENERATOR DEB)

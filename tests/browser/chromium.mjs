@@ -8,11 +8,16 @@ import { extension, isRoot } from "./harness.mjs";
 export const CHROMIUM = process.env.KOLVANE_CHROMIUM ?? "/usr/bin/chromium";
 
 // `env` is added to the browser's environment, which it hands on to the hosts it starts.
-// `anyCertificate`: https pages load whatever their certificate (the tests' own https site).
-export async function launchChromium(home, env, { withExtension = true, headless = true, viewport, anyCertificate = false } = {}) {
+// `anyCertificate`: https pages load whatever their certificate (the tests' own https site). With
+// `installed`, no extension is loaded from the source tree: the one the system installed (its
+// external extension files) is started and waited for, by its id; playwright's
+// --disable-default-apps would keep Chromium from reading those files. With `updater`, the
+// extension updater runs, which a policy's force-install needs to read its update manifest
+// (a file:// one: nothing leaves the machine).
+export async function launchChromium(home, env, { withExtension = true, headless = true, viewport, anyCertificate = false, installed, updater } = {}) {
   const args = [
     ...(headless ? ["--headless=new"] : []),
-    "--disable-background-networking",
+    ...(updater ? [] : ["--disable-background-networking"]),
     "--disable-component-update",
     "--disable-sync",
     "--no-first-run",
@@ -33,11 +38,36 @@ export async function launchChromium(home, env, { withExtension = true, headless
     executablePath: CHROMIUM,
     headless: false,
     args,
-    ignoreDefaultArgs: ["--disable-extensions"],
+    ignoreDefaultArgs: [
+      "--disable-extensions",
+      ...(installed ? ["--disable-default-apps"] : []),
+      ...(updater ? ["--disable-background-networking"] : []),
+    ],
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), ...env },
     ignoreHTTPSErrors: anyCertificate,
     ...(viewport ? { viewport } : {}),
   });
-  if (withExtension && context.serviceWorkers().length === 0) await context.waitForEvent("serviceworker");
+  if (installed) {
+    // Installed in the background (a policy's only after its update manifest is read), and its
+    // service worker may be idle by then: chrome://extensions says when it is there.
+    for (const until = Date.now() + 60000; (await installedExtension(context, installed))?.state !== "ENABLED"; ) {
+      if (Date.now() > until) throw new Error(`extension ${installed} not installed and enabled within 60 s`);
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  } else if (withExtension && context.serviceWorkers().length === 0) {
+    await context.waitForEvent("serviceworker");
+  }
   return context;
+}
+
+// What chrome://extensions knows of the extension `id` (undefined when it is not installed).
+export async function installedExtension(context, id) {
+  const page = await context.newPage();
+  try {
+    await page.goto("chrome://extensions");
+    const info = await page.evaluate(() => new Promise((r) => chrome.developerPrivate.getExtensionsInfo({ includeDisabled: true }, r)));
+    return info.find((e) => e.id === id);
+  } finally {
+    await page.close();
+  }
 }

@@ -153,11 +153,13 @@ export async function startBank(world) {
 
 // Registers the host for a browser whose manifests live under `home` (and its XDG config): a
 // script that notes each start in $KOLVANE_TEST_HOST_STARTS, then becomes the host (by default
-// kolvane-host; `command` is another's words, already quoted for the shell).
-export function register(browser, home, command = `'${hostPath}'`) {
+// kolvane-host; `command` is another's words, already quoted for the shell); with
+// `extensionKey`, for the Chromium extension signed with that key.
+export function register(browser, home, command = `'${hostPath}'`, extensionKey = undefined) {
   const counted = join(home, "kolvane-host-counted");
   writeFileSync(counted, `#!/bin/sh\necho $$ >> "$KOLVANE_TEST_HOST_STARTS"\nexec ${command} "$@"\n`, { mode: 0o755 });
-  execFileSync(join(bin, "kolvane"), ["register", "--browser", browser, "--host", counted], {
+  const key = extensionKey ? ["--extension-key", extensionKey] : [];
+  execFileSync(join(bin, "kolvane"), ["register", "--browser", browser, "--host", counted, ...key], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
   });
 }

@@ -17,35 +17,59 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { bin, chineseLocale, makeWorld, register, startBank, startBed, stopAll } from "../../tests/browser/harness.mjs";
 
-const usage = "usage: node web/demo/run.mjs --out DIR [--cli] [--xvfb] [--timeout SECONDS]";
+const usage = "usage: node web/demo/run.mjs --out DIR [--cli] [--xvfb | --wayland] [--timeout SECONDS]";
 const options = { timeout: 300 };
 for (let i = 2; i < process.argv.length; i++) {
   const arg = process.argv[i];
-  if (arg === "--cli" || arg === "--xvfb") options[arg.slice(2)] = true;
+  if (arg === "--cli" || arg === "--xvfb" || arg === "--wayland") options[arg.slice(2)] = true;
   else if (arg === "--out" || arg === "--timeout") options[arg.slice(2)] = process.argv[++i];
   else options.bad = arg;
 }
-if (options.bad || !options.out || !(Number(options.timeout) > 0)) {
+if (options.bad || !options.out || !(Number(options.timeout) > 0) || (options.wayland && (options.xvfb || !options.cli))) {
   console.error(usage);
   process.exit(2);
 }
 const limitMs = Number(options.timeout) * 1000;
 const PIN = "123456";
 
-// The bed starts an X server of its own unless there is a display to show the dialogs on.
-const ownDisplay = options.xvfb || !process.env.DISPLAY;
+// The bed starts an X server of its own unless there is a display to show the dialogs on; with
+// --wayland a Wayland desktop of the demo's own is started instead, and there is no X at all.
+const ownDisplay = options.wayland || options.xvfb || !process.env.DISPLAY;
 // The real dialogs: no dialog script, the X platform plugin.
 for (const name of ["KOLVANE_TEST_UI", "KOLVANE_TEST_UI_LOG", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY"])
   delete process.env[name];
-let bed, world, bank, hostEnv;
+let bed, world, bank, hostEnv, screen, wayland;
 async function setUp() {
   say("a private pcscd with the virtual card (PIN 123456), the demo bank");
-  bed = await startBed(ownDisplay ? ["--xvfb"] : ["--display", process.env.DISPLAY]);
+  if (options.wayland) {
+    delete process.env.DISPLAY;
+    const { startWayland, waylandUnavailable } = await import("../../tests/browser/wayland.mjs");
+    const why = await waylandUnavailable();
+    if (why) {
+      console.log(`SKIPPED: ${why}`);
+      process.exit(77);
+    }
+    bed = await startBed();
+    wayland = await startWayland();
+    screen = wayland;
+  } else {
+    bed = await startBed(ownDisplay ? ["--xvfb"] : ["--display", process.env.DISPLAY]);
+    screen = bedScreen;
+  }
   world = makeWorld();
   bank = await startBank(world);
   world.setOrigins([bank.listed]);
-  hostEnv = { ...chineseLocale(), KOLVANE_CONFIG: world.config, PCSCLITE_CSOCK_NAME: bed.socket, DISPLAY: bed.display };
-  console.log(`reader ${bed.reader}, display ${bed.display}, bank ${bank.listed}/`);
+  const display = wayland ? wayland.env : { DISPLAY: bed.display };
+  hostEnv = { ...chineseLocale(), KOLVANE_CONFIG: world.config, PCSCLITE_CSOCK_NAME: bed.socket, ...display };
+  const where = wayland ? `Wayland ${wayland.env.WAYLAND_DISPLAY} (sway, headless)` : bed.display;
+  console.log(`reader ${bed.reader}, display ${where}, bank ${bank.listed}/`);
+  if (wayland) {
+    // doctor picks the display as the dialogs do, so it must open the Wayland one here.
+    const line = (await kolvaneDoctor()).split("\n").find((l) => / display: /.test(l)) ?? "";
+    console.log(`doctor: ${line}`);
+    if (!line.startsWith(`ok    display: the Wayland display '${wayland.env.WAYLAND_DISPLAY}' opens`))
+      throw new Error(`doctor does not open the Wayland display: ${line}`);
+  }
 }
 const shots = [];
 const say = (text) => console.log(`\n== ${text}`);
@@ -56,9 +80,21 @@ async function ask(line, limitMs) {
   return answer;
 }
 
+// The X display through the bed's commands (xdotool, its screenshots).
+const bedScreen = {
+  dialog: async (seconds) => {
+    const window = await ask(`dialog ${seconds}`, (seconds + 10) * 1000);
+    return window === "none" ? null : window;
+  },
+  gone: async (window, seconds) => (await ask(`gone ${window} ${seconds}`, (seconds + 10) * 1000)) === "ok",
+  type: async (text) => (await ask(`x type --delay 100 ${text}`)) === "ok",
+  key: async (name) => (await ask(`x key ${name}`)) === "ok",
+  shot: async (window, path) => (await ask(`shot ${window} ${path}`)) === "ok",
+};
+
 async function shot(window, name) {
   const path = join(options.out, `${name}.png`);
-  if ((await ask(`shot ${window} ${path}`)) === "ok") shots.push(path);
+  if (await screen.shot(window, path)) shots.push(path);
 }
 
 // The dialogs of one transaction as a cardholder at the keyboard answers them: Enter on the
@@ -69,20 +105,20 @@ async function typeAnswers(transaction, firstLimitS) {
   const steps = [["reader"], ["pin", PIN], ["confirm"], ["pin-again", PIN]];
   let limitS = firstLimitS;
   for (const [i, [name, digits]] of steps.entries()) {
-    const window = await ask(`dialog ${limitS}`, (limitS + 10) * 1000);
-    if (window === "none") throw new Error(`no ${name} dialog within ${limitS} s`);
+    const window = await screen.dialog(limitS);
+    if (!window) throw new Error(`no ${name} dialog with the keyboard within ${limitS} s`);
     limitS = 30;
-    await ask("x sleep 0.4"); // painted
+    await new Promise((r) => setTimeout(r, 400)); // painted
     const stem = `dialog-${transaction}-${i + 1}-${name}`;
     await shot(window, stem);
     // The whole screen once: the dialog over the bank's page.
     if (i === 0) await shot("root", `screen-${transaction}`);
     if (digits) {
-      await ask(`x type --delay 100 ${digits}`);
+      if (!(await screen.type(digits))) throw new Error(`the digits could not be typed into the ${name} dialog`);
       await shot(window, `${stem}-typed`);
     }
-    await ask("x key Return");
-    if ((await ask(`gone ${window} 10`, 20000)) !== "ok") throw new Error(`the ${name} dialog stayed up`);
+    if (!(await screen.key("Return"))) throw new Error(`Enter could not be pressed in the ${name} dialog`);
+    if (!(await screen.gone(window, 10))) throw new Error(`the ${name} dialog stayed up`);
   }
 }
 
@@ -191,6 +227,13 @@ function kolvaneCall(args) {
   });
 }
 
+// doctor's report (it exits 1 for what a throw-away setup lacks, such as the manifests).
+function kolvaneDoctor() {
+  return new Promise((resolve) => {
+    execFile(join(bin, "kolvane"), ["doctor"], { env: { ...process.env, ...hostEnv } }, (error, stdout) => resolve(stdout));
+  });
+}
+
 async function post(path, body) {
   const response = await fetch(`${bank.listed}${path}`, {
     method: "POST",
@@ -225,6 +268,7 @@ try {
 } finally {
   await bank?.stop();
   await bed?.stop();
+  await wayland?.stop();
   stopAll();
   world?.remove();
 }

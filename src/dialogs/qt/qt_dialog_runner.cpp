@@ -11,6 +11,7 @@
 #include <stop_token>
 
 #include "base/stoppable_thread.h"
+#include "dialogs/display_platform.h"
 #include "dialogs/qt/account_confirm_window.h"
 #include "dialogs/qt/card_prompt_window.h"
 #include "dialogs/qt/choice_window.h"
@@ -23,25 +24,19 @@
 namespace kolvane::dialogs {
 namespace {
 
-// Qt aborts the process when no platform plugin starts. On X the minimal plugin is named as the
-// fallback instead, so that an unreachable display shows as that plugin having started; Qt's own
-// notes about the failed connection are left out (the runner prints one of its own).
-struct PlatformChoice {
-  bool wantsX = false;
-  QByteArray argument;  // for -platform, empty when the environment's choice stands
-};
-
-PlatformChoice ChoosePlatform() {
-  QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (!platform.isEmpty() && !platform.startsWith("xcb")) return {};
-  return {true, (platform.isEmpty() ? QByteArray("xcb") : platform) + ";minimal"};
-}
-
+// Qt aborts the process when no platform plugin starts, so the minimal plugin is named as the
+// fallback (ChooseDisplayPlatform): an unreachable display shows as that plugin having started.
+// Qt's own notes about the failed connection are left out (the runner prints one of its own).
 QtMessageHandler g_previousHandler = nullptr;
 
 void DropPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0) return;
   if (g_previousHandler) g_previousHandler(type, context, text);
+}
+
+std::string WaylandDisplayName() {
+  const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+  return name.isEmpty() ? "wayland-0" : name.toStdString();
 }
 
 class QtDialogRunner : public DialogRunner {
@@ -176,14 +171,14 @@ class QtDialogRunner : public DialogRunner {
   }
 
   void GuiThread(const std::stop_token& stop, std::promise<bool>& ready) {
-    const PlatformChoice choice = ChoosePlatform();
+    const DisplayPlatform choice = ChooseDisplayPlatform();
     static int argc = 1;
     static char name[] = "kolvane";
     static char platformFlag[] = "-platform";
     static QByteArray platform;
     static char* argv[] = {name, nullptr, nullptr, nullptr};
-    if (!choice.argument.isEmpty()) {
-      platform = choice.argument;
+    if (!choice.argument.empty()) {
+      platform = QByteArray::fromStdString(choice.argument);
       argv[1] = platformFlag;
       argv[2] = platform.data();
       argc = 3;
@@ -191,8 +186,11 @@ class QtDialogRunner : public DialogRunner {
     g_previousHandler = qInstallMessageHandler(DropPlatformNotes);
     std::optional<QApplication> app(std::in_place, argc, argv);
     qInstallMessageHandler(g_previousHandler);
-    if (choice.wantsX && QGuiApplication::platformName() != QStringLiteral("xcb")) {
-      m_why = "cannot open the X display '" + qEnvironmentVariable("DISPLAY").toStdString() + "'";
+    if (!IsPlatformOf(choice.kind, QGuiApplication::platformName().toStdString())) {
+      m_why =
+          choice.kind == DisplayKind::Wayland
+              ? "cannot open the Wayland display '" + WaylandDisplayName() + "'"
+              : "cannot open the X display '" + qEnvironmentVariable("DISPLAY").toStdString() + "'";
       // Gone before the asking thread goes on, which may end the process.
       app.reset();
       return ready.set_value(false);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "host/cli/chromium_extension.h"
 #include "host/cli/native_host_manifest.h"
 
 namespace kolvane::cli {
@@ -68,7 +69,7 @@ InProfile ChromiumProfile(const fs::path& profile) {
     if (!record.is_object()) continue;
     found = std::max(found, InProfile::Absent);
     const json entry = record.value("/extensions/settings"_json_pointer, json::object())
-                           .value(kChromiumExtensionId, json());
+                           .value(KolvaneChromiumExtensionId(), json());
     if (!entry.is_object()) continue;
     const json reasons = entry.value("disable_reasons", json());
     const bool off = entry.value("state", 1) == 0 || (reasons.is_array() && !reasons.empty()) ||

@@ -76,12 +76,15 @@ int RunCall(int argc, char** argv) {
   // cardholder had cancelled: say what is wrong instead, before the card is touched.
   if (kShowsDialogs.count(member) && dynamic_cast<host::LazyDialogRunner*>(dialogs.get())) {
     const DisplayCheck display = CheckDisplay();
-    if (display.outcome != DisplayCheck::Outcome::Opened) {
-      std::fprintf(stderr, "kolvane call: %s shows dialogs, and %s\n  fix: %s\n", member.c_str(),
-                   display.outcome == DisplayCheck::Outcome::NotSet
-                       ? std::string("there is no display (DISPLAY is not set)").c_str()
-                       : ("cannot open " + display.display + ": " + display.why).c_str(),
-                   kDisplayFix);
+    if (display.outcome == DisplayCheck::Outcome::NotSet ||
+        display.outcome == DisplayCheck::Outcome::Failed) {
+      std::fprintf(
+          stderr, "kolvane call: %s shows dialogs, and %s\n  fix: %s\n", member.c_str(),
+          display.outcome == DisplayCheck::Outcome::NotSet
+              ? std::string("there is no display (neither WAYLAND_DISPLAY nor DISPLAY is set)")
+                    .c_str()
+              : ("cannot open " + display.display + ": " + display.why).c_str(),
+          kDisplayFix);
       return 1;
     }
   }

@@ -17,6 +17,7 @@
 #include "host/cli/display_check.h"
 #include "host/cli/doctor_browsers.h"
 #include "host/cli/doctor_report.h"
+#include "host/cli/extension_install.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
 #include "platform/dynamic_library.h"
@@ -29,10 +30,10 @@ constexpr char kUsage[] =
     "Checks, and tells how to fix: pcscd, readers and cards, the settings file (where, its\n"
     "permissions, master_key, allowed_origins), fonts, the Qt platform plugin, the display,\n"
     "each host manifest, and each browser installed (Snap and Flatpak ones too): whether it\n"
-    "can start the host and whether the extension is in its profiles. Exit status 1 when an\n"
-    "item failed (warnings alone give 0).\n"
-    "  --root DIR:   the browsers, the system-wide host manifests and the hosts they name,\n"
-    "                below DIR\n";
+    "can start the host, whether the extension is in its profiles and whether the package\n"
+    "installs it there. Exit status 1 when an item failed (warnings alone give 0).\n"
+    "  --root DIR:   the browsers, the system-wide host manifests, the hosts they name and the\n"
+    "                extension's files, below DIR\n";
 
 std::string Hex(uint32_t code) {
   char text[16];
@@ -217,9 +218,19 @@ void CheckDesktop(Report& report) {
   else if (display.outcome == DisplayCheck::Outcome::Failed)
     report.Item(Verdict::Fail, "display", "cannot open " + display.display + ": " + display.why,
                 kDisplayFix);
+  else if (display.outcome == DisplayCheck::Outcome::Other)
+    report.Item(Verdict::Warn, "display", display.display + " is neither X nor Wayland",
+                "unset QT_QPA_PLATFORM, or set it to wayland or xcb");
   else
-    report.Item(Verdict::Warn, "display", "no DISPLAY here, and QT_QPA_PLATFORM is not wayland",
+    report.Item(Verdict::Warn, "display", "QT_QPA_PLATFORM asks for X, and no DISPLAY is set here",
                 kDisplayFix);
+}
+
+// Not a failure: the cardholder may have installed the extension by hand.
+void CheckPackagedExtensions(Report& report, const std::string& root) {
+  for (const ExtensionInstall& e : PackagedExtensions(root))
+    report.Item(e.installed ? Verdict::Ok : Verdict::Warn, e.browser + " extension", e.detail,
+                e.fix);
 }
 
 }  // namespace
@@ -240,6 +251,7 @@ int RunDoctor(int argc, char** argv) {
   CheckCards(report, settings);
   CheckDesktop(report);
   CheckBrowsers(report, root);
+  CheckPackagedExtensions(report, root);
   std::printf(report.Failed() ? "something is wrong: see the FAIL lines\n" : "all checks passed\n");
   return report.Failed() ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "host/cli/chromium_extension.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/native_host_manifest.h"
 #include "host/cli/subcommands.h"
@@ -19,7 +20,8 @@ namespace {
 std::string UsageText(bool registers) {
   std::string text = std::string("Usage: kolvane ") + (registers ? "register" : "unregister") +
                      " [--browser " + BrowserChoices() + "] [--system]" +
-                     (registers ? " [--host PATH]" : "") + " [--root DIR]\n\n";
+                     (registers ? " [--host PATH]" : "") + " [--root DIR]" +
+                     (registers ? " [--extension-key FILE]" : "") + "\n\n";
   if (!registers)
     return text +
            "Removes the manifests that 'kolvane register' with the same options wrote, and "
@@ -44,6 +46,10 @@ std::string UsageText(bool registers) {
          "  library folder. Brave reads Google Chrome's system folder, Vivaldi Chromium's.)\n"
          "  --host PATH:  the host's absolute path (default: kolvane-host beside this program)\n"
          "  --root DIR:   write below DIR instead of / (for packaging)\n"
+         "  --extension-key FILE: let the Chromium extension signed with this RSA key (PEM, "
+         "public\n"
+         "                or private) start the host (default: the key of the extension installed\n"
+         "                with this program, or Kolvane's own)\n"
          "Registering again writes the same files.\n";
 }
 
@@ -60,7 +66,7 @@ std::optional<int> Parse(int argc, char** argv, bool takesHost, Options& out) {
   const char* usage = text.c_str();
   ParsedArgs args;
   std::set<std::string> values = {"--browser", "--root"};
-  if (takesHost) values.insert("--host");
+  if (takesHost) values.insert({"--host", "--extension-key"});
   if (!ParseArgs(argc, argv, 1, values, {"--system"}, args) || !args.positional.empty())
     return Usage(usage, false);
   if (args.help) return Usage(usage, true);
@@ -77,6 +83,13 @@ std::optional<int> Parse(int argc, char** argv, bool takesHost, Options& out) {
     if (out.host.empty() || out.host[0] != '/') return Usage(usage, false);
   } else {
     out.host = DefaultHostPath();
+  }
+  if (auto key = args.values.find("--extension-key"); key != args.values.end()) {
+    std::string why;
+    if (!UseExtensionKeyFile(key->second, why)) {
+      std::fprintf(stderr, "kolvane register: --extension-key %s\n", why.c_str());
+      return 2;
+    }
   }
   return std::nullopt;
 }

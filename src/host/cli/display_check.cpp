@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dialogs/display_platform.h"
 #include "platform/posix/trusted_file.h"
 
 namespace kolvane::cli {
@@ -94,9 +95,16 @@ DisplayCheck CheckWayland() {
 }  // namespace
 
 DisplayCheck CheckDisplay() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && std::strncmp(platform, "wayland", 7) == 0) return CheckWayland();
-  return CheckX();
+  switch (dialogs::ChooseDisplayPlatform().kind) {
+    case dialogs::DisplayKind::Wayland:
+      return CheckWayland();
+    case dialogs::DisplayKind::X:
+      return CheckX();
+    case dialogs::DisplayKind::Other:
+      break;
+  }
+  return {DisplayCheck::Outcome::Other,
+          "QT_QPA_PLATFORM's '" + std::string(std::getenv("QT_QPA_PLATFORM")) + "'", ""};
 }
 
 }  // namespace kolvane::cli

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/cli/chromium_extension.h"
 #include "platform/dynamic_library.h"
 
 namespace kolvane::cli {
@@ -85,7 +86,7 @@ nlohmann::ordered_json ManifestFor(Family family, const std::string& hostPath) {
   m["path"] = hostPath;
   m["type"] = "stdio";
   if (family == Family::Chromium)
-    m["allowed_origins"] = {std::string("chrome-extension://") + kChromiumExtensionId + "/"};
+    m["allowed_origins"] = {"chrome-extension://" + KolvaneChromiumExtensionId() + "/"};
   else
     m["allowed_extensions"] = {kFirefoxAddonId};
   return m;

@@ -9,7 +9,8 @@
 namespace kolvane::cli {
 
 inline constexpr char kNativeHostName[] = "kolvane.vorn";
-// Fixed by the public key in the extension's manifest.json.
+// Fixed by the public key in the source tree's manifest.json (KolvaneChromiumExtensionId says
+// which id a manifest names).
 inline constexpr char kChromiumExtensionId[] = "ncjdnoddflldaaeohgflbgnlgmpgdmke";
 inline constexpr char kFirefoxAddonId[] = "vorn@kolvane.example";
 

@@ -80,19 +80,61 @@ TEST_F(Registration, RegisterWritesEachBrowsersManifestTheSameEveryTime) {
   EXPECT_EQ(Read(ChromiumManifest()) + Read(FirefoxManifest()), before);
 }
 
+// The id is the key's SHA-256, first 16 bytes, each hex digit written as a letter a to p; the
+// key is the source tree's, the one given with --extension-key (the key a package's extension is
+// signed with), or the one in the manifest of the extension installed beside the program.
 TEST_F(Registration, TheChromiumIdIsTheOneTheExtensionsKeyGives) {
+  auto idOf = [](const std::string& shell, const std::string& input) {
+    auto digest = RunProcess("sh", {"-c", shell + " | openssl dgst -sha256 -r"}, input);
+    EXPECT_EQ(digest.exitCode, 0) << digest.err;
+    std::string id;
+    for (char c : digest.out.substr(0, 32))
+      id += static_cast<char>('a' + std::stoi(std::string(1, c), nullptr, 16));
+    return id;
+  };
+  auto allowed = [&] { return json::parse(Read(ChromiumManifest()))["allowed_origins"]; };
   json manifest = json::parse(Read(fs::path(KOLVANE_SOURCE_DIR) / "web/extension/manifest.json"));
-  // The id is the key's SHA-256, first 16 bytes, each hex digit written as a letter a to p.
-  auto digest = RunProcess("sh", {"-c", "openssl base64 -d -A | openssl dgst -sha256 -r"},
-                           manifest["key"].get<std::string>());
-  ASSERT_EQ(digest.exitCode, 0) << digest.err;
-  std::string id;
-  for (char c : digest.out.substr(0, 32))
-    id += static_cast<char>('a' + std::stoi(std::string(1, c), nullptr, 16));
+  const std::string sourceId = idOf("openssl base64 -d -A", manifest["key"].get<std::string>());
   ASSERT_EQ(Kolvane({"register", "--browser", "chromium"}).exitCode, 0);
-  EXPECT_EQ(json::parse(Read(ChromiumManifest()))["allowed_origins"][0],
-            "chrome-extension://" + id + "/");
+  EXPECT_EQ(allowed(), json::array({"chrome-extension://" + sourceId + "/"}));
   EXPECT_EQ(manifest["browser_specific_settings"]["gecko"]["id"], "vorn@kolvane.example");
+
+  const std::string key = (home / "signing.pem").string();
+  const std::string publicKey = (home / "signing.pub.pem").string();
+  ASSERT_EQ(RunProcess("sh", {"-c",
+                              "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 "
+                              "-out " +
+                                  key + " 2>/dev/null && openssl pkey -in " + key +
+                                  " -pubout -out " + publicKey})
+                .exitCode,
+            0);
+  const std::string keyId = idOf("openssl pkey -in " + key + " -pubout -outform DER", "");
+  ASSERT_NE(keyId, sourceId);
+  for (const std::string& given : {key, publicKey}) {
+    SCOPED_TRACE(given);
+    ASSERT_EQ(Kolvane({"register", "--browser", "chromium", "--extension-key", given}).exitCode, 0);
+    EXPECT_EQ(allowed(), json::array({"chrome-extension://" + keyId + "/"}));
+  }
+
+  // A file without an RSA key is refused, and the manifest stays as it was.
+  std::ofstream(home / "not-a-key.pem") << "-----BEGIN PUBLIC KEY-----\nAAAA\n";
+  auto refused = Kolvane({"register", "--extension-key", (home / "not-a-key.pem").string()});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.err.find("holds no RSA key"), std::string::npos) << refused.err;
+  EXPECT_EQ(allowed(), json::array({"chrome-extension://" + keyId + "/"}));
+
+  // Installed as the package installs it: lib/kolvane/kolvane and share/kolvane/extension.
+  fs::create_directories(home / "usr/lib/kolvane");
+  fs::create_directories(home / "usr/share/kolvane/extension");
+  fs::copy_file(KOLVANE_CLI_PATH, home / "usr/lib/kolvane/kolvane");
+  manifest["key"] = RunProcess("sh", {"-c", "openssl pkey -in " + key +
+                                                " -pubout -outform DER | openssl base64 -A"})
+                        .out;
+  std::ofstream(home / "usr/share/kolvane/extension/manifest.json") << manifest.dump();
+  auto installed = RunProcess((home / "usr/lib/kolvane/kolvane").string(),
+                              {"register", "--browser", "chromium"});
+  EXPECT_EQ(installed.exitCode, 0) << installed.err;
+  EXPECT_EQ(allowed(), json::array({"chrome-extension://" + keyId + "/"}));
 }
 
 TEST_F(Registration, UnregisterRemovesWhatRegisterWroteAndNothingElse) {
@@ -312,6 +354,7 @@ TEST_F(Registration, DoctorPassesAWorkingSetupAndNamesEachFaultWithItsFix) {
 
 // The display is opened, not only named: one that leads nowhere fails doctor with its fix, and
 // `call` of an operation with dialogs says so instead of ending as a cancelled reader choice.
+// A Wayland desktop's WAYLAND_DISPLAY is the one the dialogs open, even beside Xwayland's X.
 TEST_F(Registration, DoctorAndCallOpenTheDisplayAndSayWhenItCannotBeOpened) {
   Settings(
       "master_key = 0123456789ABCDEFFEDCBA9876543210\nallowed_origins = https://bank.example\n");
@@ -321,17 +364,28 @@ TEST_F(Registration, DoctorAndCallOpenTheDisplayAndSayWhenItCannotBeOpened) {
   struct Case {
     std::string display;
     std::string doctorLine;
+    std::string wayland;  // WAYLAND_DISPLAY, which wins over DISPLAY when set
   };
   const std::vector<Case> cases = {
-      {xvfb.Display(), "ok    display: the X display '" + xvfb.Display() + "' opens\n"},
-      {":97", "FAIL  display: cannot open the X display ':97': no X server answers there"},
-      {"nowhere", "FAIL  display: cannot open the X display 'nowhere': DISPLAY cannot be parsed"},
+      {xvfb.Display(), "ok    display: the X display '" + xvfb.Display() + "' opens\n", ""},
+      {":97", "FAIL  display: cannot open the X display ':97': no X server answers there", ""},
+      {"nowhere", "FAIL  display: cannot open the X display 'nowhere': DISPLAY cannot be parsed",
+       ""},
+      {xvfb.Display(),
+       "FAIL  display: cannot open the Wayland display 'kolvane-none': " + home.string() +
+           "/kolvane-none: No such file or directory",
+       "kolvane-none"},
   };
   const char* before = getenv("DISPLAY");
   const std::string saved = before ? before : "";
+  setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.display);
+    SCOPED_TRACE(c.display + " " + c.wayland);
     setenv("DISPLAY", c.display.c_str(), 1);
+    if (c.wayland.empty())
+      unsetenv("WAYLAND_DISPLAY");
+    else
+      setenv("WAYLAND_DISPLAY", c.wayland.c_str(), 1);
     auto r = Kolvane({"doctor", "--root", (home / "root").string()});
     size_t at = r.out.find(c.doctorLine);
     ASSERT_NE(at, std::string::npos) << r.out;
@@ -347,6 +401,8 @@ TEST_F(Registration, DoctorAndCallOpenTheDisplayAndSayWhenItCannotBeOpened) {
           << call.err;
     }
   }
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("XDG_RUNTIME_DIR");
   if (before)
     setenv("DISPLAY", saved.c_str(), 1);
   else
