@@ -27,11 +27,11 @@ assert m["browser_specific_settings"]["gecko"]["id"] == "vorn@kolvane.example"
 PY
 
 report=$("$bin/kolvane" doctor --root "$scratch/root" 2>&1) || true
-grep -q "^warn  chromium extension: .* this package was made without the extension's signing key" \
+grep -q "^warn  chromium packaged extension: .* this package was made without the extension's signing key" \
   <<<"$report" || fail "doctor does not say Chromium gets no extension: $report"
 grep -q "^      fix: .*Load unpacked.*/usr/share/kolvane/extension" <<<"$report" ||
   fail "doctor does not tell Chromium's option: $report"
-grep -q "^warn  firefox extension: no signed add-on" <<<"$report" ||
+grep -q "^warn  firefox packaged extension: no signed add-on" <<<"$report" ||
   fail "doctor does not say Firefox gets no add-on: $report"
 grep -q "^      fix: .*Load Temporary Add-on.*xpinstall.signatures.required.*kolvane-unsigned.xpi" \
   <<<"$report" || fail "doctor does not tell Firefox's options: $report"

@@ -87,7 +87,7 @@ test("the package's files: the signed extension for Chromium, the add-on and its
   } catch (e) {
     report = e.stdout; // exits 1 for what this machine lacks (the system-wide manifests)
   }
-  assert.match(report, /^ok {4}firefox extension: installed in every profile from \/usr\/lib\/firefox-esr\/distribution\/extensions\/vorn@kolvane\.example\.xpi/m);
+  assert.match(report, /^ok {4}firefox packaged extension: installed in every profile from \/usr\/lib\/firefox-esr\/distribution\/extensions\/vorn@kolvane\.example\.xpi/m);
 });
 
 test("Chromium installs the packed extension at its first start, and GenerateTAC passes through it", async () => {

@@ -218,11 +218,11 @@ export function scenarios({ world, bed, bank, foreign, unlistedTls, driver }) {
   // would have its dialogs come up over that site.
   const framings = [
     { name: "a foreign page framing the bank is refused before any host starts",
-      top: foreign.url, frame: bank.listed, create: "origin-not-allowed", noHost: true },
+      top: foreign?.url, frame: bank.listed, create: "origin-not-allowed", noHost: true },
     { name: "a page the host does not list framing the bank is refused",
       top: bank.unlisted, frame: bank.listed, create: "origin-not-allowed" },
     { name: "an https page the host does not list framing the bank is refused",
-      top: unlistedTls.url, frame: bank.listed, create: "origin-not-allowed" },
+      top: unlistedTls?.url, frame: bank.listed, create: "origin-not-allowed" },
     { name: "the bank framing its own page creates the object",
       top: bank.listed, frame: bank.listed, create: "created" },
     { name: "the bank framing a foreign page: the frame is refused",

@@ -229,8 +229,8 @@ void CheckDesktop(Report& report) {
 // Not a failure: the cardholder may have installed the extension by hand.
 void CheckPackagedExtensions(Report& report, const std::string& root) {
   for (const ExtensionInstall& e : PackagedExtensions(root))
-    report.Item(e.installed ? Verdict::Ok : Verdict::Warn, e.browser + " extension", e.detail,
-                e.fix);
+    report.Item(e.installed ? Verdict::Ok : Verdict::Warn, e.browser + " packaged extension",
+                e.detail, e.fix);
 }
 
 }  // namespace
