@@ -1,5 +1,6 @@
 // GenerateTAC end to end: the card commands it sends, the dialogs it shows, the properties it
 // leaves, and every failure of its table.
+#include <algorithm>
 #include <thread>
 
 #include "base/result_code.h"
@@ -361,11 +362,14 @@ TEST_F(OperationTest, CheckCardFalseWaitsForTheCardToBeReinserted) {
   Send("GenerateTAC", {"0001", "0002", kGenTac, kConfirm, "822", wrappedKey, false});
   json r = ReinsertUntilAnswered();
   EXPECT_EQ(r["value"], 0) << r.dump();
+  // The notice logs from its own thread as it ends, which may come after the PIN dialog that
+  // follows it has logged: its line is looked for by its kind, not by its place.
   auto dialogs = DialogLog();
-  ASSERT_FALSE(dialogs.empty());
-  EXPECT_EQ(dialogs[0]["dialog"], "notice");
-  EXPECT_EQ(dialogs[0]["prompt"], "為加強網路交易安全，請您重新插入晶片金融卡");
-  EXPECT_EQ(dialogs[0]["result"], "ok");
+  auto notice = std::find_if(dialogs.begin(), dialogs.end(),
+                             [](const json& line) { return line["dialog"] == "notice"; });
+  ASSERT_NE(notice, dialogs.end());
+  EXPECT_EQ((*notice)["prompt"], "為加強網路交易安全，請您重新插入晶片金融卡");
+  EXPECT_EQ((*notice)["result"], "ok");
 }
 
 TEST_F(OperationTest, CancellingTheNoticeGivesReaderCancelled) {
