@@ -106,11 +106,11 @@ void CheckBrowsers(Report& report) {
     for (const RegistryRoot* r : {&kUserRoot, &kMachineRoot})
       if (!root && (manifest = RegisteredManifest(*r, key))) root = r;
     const std::string item = std::string(key.description) + " registration";
-    const std::string command =
-        std::string("kolvane register --browser ") + key.browser +
-        (root == &kMachineRoot ? " --system (as an administrator)" : "");
+    const std::string command = std::string("kolvane register --browser ") + key.browser +
+                                (root == &kMachineRoot ? " --system (as an administrator)" : "");
     if (!root) {
-      report.Item(Verdict::Warn, item, std::string("no key ") + key.key + " per user or for the machine",
+      report.Item(Verdict::Warn, item,
+                  std::string("no key ") + key.key + " per user or for the machine",
                   command + ", if the cardholder banks with " + key.description);
       continue;
     }
@@ -141,8 +141,8 @@ void CheckBrowsers(Report& report) {
 // The DLL is a 32-bit server: its registration is in the 32-bit view of HKEY_CLASSES_ROOT.
 void CheckComServer(Report& report) {
   const std::string fix = "regsvr32 Kolvane.DLL (or install the Kolvane MSI again)";
-  const std::string clsid = StringValue(HKEY_CLASSES_ROOT, std::string(kProgId) + "\\CLSID",
-                                        KEY_WOW64_32KEY);
+  const std::string clsid =
+      StringValue(HKEY_CLASSES_ROOT, std::string(kProgId) + "\\CLSID", KEY_WOW64_32KEY);
   if (clsid.empty()) {
     report.Item(Verdict::Fail, "Kolvane.DLL", "ProgID Kolvane.Vorn is not registered", fix);
     return;
@@ -153,13 +153,13 @@ void CheckComServer(Report& report) {
                 fix);
     return;
   }
-  const std::string server = StringValue(
-      HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", KEY_WOW64_32KEY);
+  const std::string server =
+      StringValue(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", KEY_WOW64_32KEY);
   if (server.empty()) {
     report.Item(Verdict::Fail, "Kolvane.DLL", "CLSID\\" + clsid + " has no InprocServer32", fix);
   } else if (!IsFile(server)) {
-    report.Item(Verdict::Fail, "Kolvane.DLL", "InprocServer32 names " + server + ", which is not there",
-                fix);
+    report.Item(Verdict::Fail, "Kolvane.DLL",
+                "InprocServer32 names " + server + ", which is not there", fix);
   } else {
     report.Item(Verdict::Ok, "Kolvane.DLL", std::string(kProgId) + " -> " + server);
   }

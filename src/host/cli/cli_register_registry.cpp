@@ -43,8 +43,8 @@ struct Options {
 };
 
 bool IsFullPath(const std::string& path) {
-  return (path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) &&
-          path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+  return (path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+          (path[2] == '\\' || path[2] == '/')) ||
          path.rfind("\\\\", 0) == 0;
 }
 
@@ -81,7 +81,8 @@ bool IsOurManifest(const std::string& path) {
 bool StillNamed(const std::string& path) {
   for (const RegistryRoot* root : {&kUserRoot, &kMachineRoot})
     for (const HostKey& key : HostKeys())
-      if (auto named = RegisteredManifest(*root, key); named && _stricmp(named->c_str(), path.c_str()) == 0)
+      if (auto named = RegisteredManifest(*root, key);
+          named && _stricmp(named->c_str(), path.c_str()) == 0)
         return true;
   return false;
 }
@@ -156,8 +157,7 @@ int RunUnregister(int argc, char** argv) {
   }
   for (const std::string& manifest : manifests) {
     if (StillNamed(manifest) || !IsOurManifest(manifest)) continue;
-    if (DeleteFileW(Wide(manifest).c_str()))
-      std::printf("removed %s\n", manifest.c_str());
+    if (DeleteFileW(Wide(manifest).c_str())) std::printf("removed %s\n", manifest.c_str());
   }
   return status;
 }

@@ -24,8 +24,7 @@ void CheckCards(Report& report, const platform::Settings& settings, const CardSe
       settings.pcscLibrary.empty() ? platform::DefaultPcscLibrary() : settings.pcscLibrary;
   card::WinSCardBinding binding;
   if (!binding.Load(library)) {
-    report.Item(Verdict::Fail, "pcsc library", platform::LastLoadFailure(),
-                fixes.library);
+    report.Item(Verdict::Fail, "pcsc library", platform::LastLoadFailure(), fixes.library);
     return;
   }
   card::PcscContext context;

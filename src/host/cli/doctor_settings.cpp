@@ -27,10 +27,11 @@ void CheckBank(Report& report, const platform::Bank& bank, const SettingNames& n
   if (bank.masterKey)
     report.Item(Verdict::Ok, prefix + "master key", "present");
   else
-    report.Item(Verdict::Fail, prefix + "master key", "no " + std::string(names.masterKey) + " in " + bank.source,
-                names.masterKeyFix);
+    report.Item(Verdict::Fail, prefix + "master key",
+                "no " + std::string(names.masterKey) + " in " + bank.source, names.masterKeyFix);
   if (bank.allowedOrigins.empty()) {
-    report.Item(Verdict::Fail, prefix + "origins", "no " + std::string(names.allowedOrigins) + " in " + bank.source,
+    report.Item(Verdict::Fail, prefix + "origins",
+                "no " + std::string(names.allowedOrigins) + " in " + bank.source,
                 names.allowedOriginsFix);
   }
   for (const auto& origin : bank.allowedOrigins) {
@@ -43,6 +44,5 @@ void CheckBank(Report& report, const platform::Bank& bank, const SettingNames& n
                   "the component");
   }
 }
-
 
 }  // namespace kolvane::cli

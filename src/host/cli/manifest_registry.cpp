@@ -17,8 +17,8 @@ using platform::windows::ScopedRegistryKey;
 // What kolvane.exe writes goes to the 64-bit view, which 64-bit browsers read; on 32-bit Windows
 // the flag is ignored.
 constexpr REGSAM kView = KEY_WOW64_64KEY;
-// The keys at and above a vendor's (Software\Google) are never deleted.
-constexpr int kVendorDepth = 2;
+// Software itself is never deleted, however empty; the keys below it that register made are.
+constexpr int kLowestDeleted = 1;  // backslashes in Software\Google
 
 std::string Narrow(const std::wstring& wide) {
   return platform::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
@@ -29,8 +29,8 @@ bool IsEmptyKey(HKEY parent, const std::wstring& path) {
   if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_QUERY_VALUE | kView, key.Out()) != ERROR_SUCCESS)
     return false;
   DWORD subkeys = 0, values = 0;
-  return RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
-                          &values, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+  return RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                          nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
          subkeys == 0 && values == 0;
 }
 
@@ -107,7 +107,7 @@ bool DeleteHostKey(const RegistryRoot& root, const HostKey& key, std::string& er
     path.resize(cut);
     int depth = 0;
     for (wchar_t c : path) depth += c == L'\\';
-    if (depth < kVendorDepth || !IsEmptyKey(root.key, path)) break;
+    if (depth < kLowestDeleted || !IsEmptyKey(root.key, path)) break;
     if (RegDeleteKeyExW(root.key, path.c_str(), kView, 0) != ERROR_SUCCESS) break;
   }
   return true;
@@ -150,9 +150,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     return false;
   }
   DWORD written = 0;
-  const bool wrote = WriteFile(out.Get(), text.data(), static_cast<DWORD>(text.size()), &written,
-                               nullptr) &&
-                     written == text.size() && FlushFileBuffers(out.Get());
+  const bool wrote =
+      WriteFile(out.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+      written == text.size() && FlushFileBuffers(out.Get());
   out = ScopedFileHandle();
   if (!wrote || !MoveFileExW(temporary.c_str(), Wide(path).c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -26,8 +26,8 @@ std::optional<std::string> RegisteredManifest(const RegistryRoot& root, const Ho
 bool WriteHostKey(const RegistryRoot& root, const HostKey& key, const std::string& manifestPath,
                   std::string& error);
 
-// Deletes the key, then the keys above it up to the vendor's that are left with nothing in
-// them (register made them); false with the system's reason.
+// Deletes the key, then the keys above it below Software that are left with nothing in them
+// (register made them); false with the system's reason.
 bool DeleteHostKey(const RegistryRoot& root, const HostKey& key, std::string& error);
 
 // The manifest of `key` for the host at `hostPath`: in the host's folder.
