@@ -1,7 +1,9 @@
 #include "host/cli/doctor_cards.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "card/pcsc_handles.h"
@@ -10,6 +12,8 @@
 
 namespace kolvane::cli {
 namespace {
+
+constexpr auto kArrivalWait = std::chrono::milliseconds(500);
 
 std::string Hex(uint32_t code) {
   char text[16];
@@ -57,6 +61,12 @@ void CheckCards(Report& report, const platform::Settings& settings, const CardSe
     card::CardHandle card;
     DWORD protocol = 0;
     rc = card.Connect(context, name, SCARD_SHARE_SHARED, protocol);
+    if (rc != SCARD_S_SUCCESS) {
+      // A card put in a moment ago may not be powered yet: asked once more before the reader
+      // is called empty.
+      std::this_thread::sleep_for(kArrivalWait);
+      rc = card.Connect(context, name, SCARD_SHARE_SHARED, protocol);
+    }
     if (rc == SCARD_S_SUCCESS) {
       report.Item(Verdict::Ok, "reader", "'" + name + "' with a card");
     } else {
