@@ -3,22 +3,9 @@
 # kolvane.exe is otherwise shown the 32-bit view of SOFTWARE, register writes each browser's key
 # to the 64-bit view, which the 64-bit browsers read, per user and for the machine; unregister
 # removes it from there; doctor finds it there.
-set -euo pipefail
+source "$(dirname "$0")/wine_session.sh"
 cli=$1 host=$2
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || { echo "FAIL: 64-bit Wine ($wine64) is not installed" >&2; exit 1; }
-export WINEPREFIX="$KOLVANE_WINE_ROOT/cli-registry-view" WINEARCH=win64 WINEDEBUG=-all
-export WINELOADER=$wine64 WINESERVER=/usr/lib/wine/wineserver64
-unset DISPLAY WAYLAND_DISPLAY
-rm -rf "$WINEPREFIX"
-mkdir -p "$KOLVANE_WINE_ROOT"
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
-WINEDLLOVERRIDES="mscoree,mshtml=" "$wine64" wineboot -i >"$WINEPREFIX.boot.log" 2>&1 ||
-  { cat "$WINEPREFIX.boot.log" >&2; exit 1; }
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+wine64_session cli-registry-view
 folder="$WINEPREFIX/drive_c/Program Files (x86)/Kolvane"
 mkdir -p "$folder"
 cp "$cli" "$host" "$folder/"

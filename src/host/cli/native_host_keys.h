@@ -10,14 +10,15 @@
 
 namespace kolvane::cli {
 
+// A browser (its --browser name, and its name as the cardholder knows it), its key below
+// HKEY_CURRENT_USER (per user) or HKEY_LOCAL_MACHINE (--system), in the 64-bit view, and the
+// file name of its manifest in the host's folder: one per family, for Chrome and Edge read the
+// same one and Firefox needs its own form.
 struct HostKey {
-  const char* browser;      // --browser NAME
-  const char* description;  // as the cardholder knows it
+  const char* browser;
+  const char* description;
   Family family;
-  // Below HKEY_CURRENT_USER (per user) or HKEY_LOCAL_MACHINE (--system), in the 64-bit view.
   const char* key;
-  // The manifest's file name, in the host's folder. One per family: Chrome and Edge read the
-  // same one, Firefox needs its own form.
   const char* manifest;
 };
 
