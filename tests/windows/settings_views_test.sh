@@ -8,16 +8,9 @@
 # the settings with the same code, gives the same code to its first call.
 set -euo pipefail
 host=${1:-} page=${2:-}
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || { echo "FAIL: 64-bit Wine ($wine64) is not installed" >&2; exit 1; }
-export WINEPREFIX="$KOLVANE_WINE_ROOT/settings-views" WINEARCH=win64 WINEDEBUG=-all
-export WINELOADER=$wine64 WINESERVER=/usr/lib/wine/wineserver64
-unset DISPLAY WAYLAND_DISPLAY
-rm -rf "$WINEPREFIX"
-mkdir -p "$KOLVANE_WINE_ROOT"
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
-"$wine64" wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log" >&2; exit 1; }
 here=$(dirname "$0")
+source "$here/wine_session.sh"
+wine64_session settings-views
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 fail() {
   echo "FAIL: $*" >&2

@@ -48,3 +48,16 @@ run_script() {
   shift
   run_passing "$(basename "$script")" cscript //nologo "$(winpath "$script")" "$@"
 }
+
+# wine64_session NAME: the same in a 64-bit (WoW64) prefix, with wine64 its loader ($wine64).
+wine64_session() {
+  wine64=/usr/lib/wine/wine64
+  [ -x "$wine64" ] || fail "64-bit Wine ($wine64) is not installed"
+  export WINEPREFIX="$KOLVANE_WINE_ROOT/$1" WINEARCH=win64 WINEDEBUG=-all
+  export WINELOADER=$wine64 WINESERVER=/usr/lib/wine/wineserver64
+  unset DISPLAY WAYLAND_DISPLAY
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$KOLVANE_WINE_ROOT"
+  trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+  "$wine64" wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log" >&2; exit 1; }
+}

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "host/cli/chromium_extension.h"
-#include "host/cli/native_host_manifest.h"
+#include "host/cli/manifest_files.h"
 
 namespace kolvane::cli {
 namespace {

@@ -10,15 +10,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "card/pcsc_handles.h"
-#include "card/winscard_binding.h"
 #include "dialogs/qt_module.h"
 #include "host/cli/cli_support.h"
 #include "host/cli/display_check.h"
 #include "host/cli/doctor_browsers.h"
+#include "host/cli/doctor_cards.h"
 #include "host/cli/doctor_report.h"
+#include "host/cli/doctor_settings.h"
 #include "host/cli/extension_install.h"
-#include "host/cli/native_host_manifest.h"
+#include "host/cli/manifest_files.h"
 #include "host/cli/subcommands.h"
 #include "platform/dynamic_library.h"
 
@@ -35,53 +35,10 @@ constexpr char kUsage[] =
     "  --root DIR:   the browsers, the system-wide host manifests, the hosts they name and the\n"
     "                extension's files, below DIR\n";
 
-std::string Hex(uint32_t code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", code);
-  return text;
-}
-
 std::string Mode(mode_t mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
   return text;
-}
-
-// Local development pages may use http; every other origin must be https.
-bool SoundOrigin(const std::string& origin) {
-  auto lower = origin;
-  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.rfind("https://", 0) == 0) return true;
-  for (const char* host : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-    const std::string prefix = host;
-    if (lower.rfind(prefix, 0) == 0 &&
-        (lower.size() == prefix.size() || lower[prefix.size()] == ':'))
-      return true;
-  }
-  return false;
-}
-
-// One bank's key and origins, each fault naming its file.
-void CheckBank(Report& report, const platform::Bank& bank) {
-  const std::string prefix = bank.name.empty() ? "" : "bank " + bank.name + " ";
-  if (bank.masterKey)
-    report.Item(Verdict::Ok, prefix + "master key", "present");
-  else
-    report.Item(Verdict::Fail, prefix + "master key", "no master_key in " + bank.source,
-                "add 'master_key = ' with the 32 hex digits your bank gives you");
-  if (bank.allowedOrigins.empty()) {
-    report.Item(Verdict::Fail, prefix + "origins", "no allowed_origins in " + bank.source,
-                "add 'allowed_origins = https://your-bank.example'");
-  }
-  for (const auto& origin : bank.allowedOrigins) {
-    if (SoundOrigin(origin))
-      report.Item(Verdict::Ok, prefix + "origin", origin);
-    else
-      report.Item(Verdict::Fail, prefix + "origin",
-                  origin + " is neither https nor a local http address",
-                  "list the bank's https origin; the extension never lets such a page reach "
-                  "the component");
-  }
 }
 
 // Returns the settings when they could be read.
@@ -102,7 +59,8 @@ bool CheckSettings(Report& report, platform::Settings& settings) {
         path + " (mode " + Mode(st.st_mode) + ", owner uid " + std::to_string(st.st_uid) + ")");
     // Beside the banks' own files the main file may leave the key and origins to them.
     const platform::Bank& main = settings.MainBank();
-    if (!ownBanks || main.masterKey || !main.allowedOrigins.empty()) CheckBank(report, main);
+    if (!ownBanks || main.masterKey || !main.allowedOrigins.empty())
+      CheckBank(report, main, kFileSettingNames);
   } else if (!ownBanks) {
     report.Item(Verdict::Fail, "settings", "no file at " + path,
                 "create it with master_key and allowed_origins (the package's example: "
@@ -115,58 +73,9 @@ bool CheckSettings(Report& report, platform::Settings& settings) {
       report.Item(Verdict::Ok, "bank " + bank.name,
                   bank.source + " (mode " + Mode(st.st_mode) + ", owner uid " +
                       std::to_string(st.st_uid) + ")");
-    CheckBank(report, bank);
+    CheckBank(report, bank, kFileSettingNames);
   }
   return true;
-}
-
-void CheckCards(Report& report, const platform::Settings& settings) {
-  const std::string library =
-      settings.pcscLibrary.empty() ? platform::DefaultPcscLibrary() : settings.pcscLibrary;
-  card::WinSCardBinding binding;
-  if (!binding.Load(library)) {
-    report.Item(Verdict::Fail, "pcsc library", platform::LastLoadFailure(),
-                "install libpcsclite1, or correct pcsc_library");
-    return;
-  }
-  card::PcscContext context;
-  uint32_t rc = context.Establish(binding.Library());
-  if (rc != SCARD_S_SUCCESS) {
-    report.Item(Verdict::Fail, "pcscd", "not reachable (" + Hex(rc) + ")",
-                "install pcscd and start it: systemctl start pcscd.socket");
-    return;
-  }
-  report.Item(Verdict::Ok, "pcscd", "reachable through " + library);
-  DWORD length = 0;
-  std::string readers;
-  rc = binding.ListReaders(context.Handle(), nullptr, nullptr, &length);
-  if (rc == SCARD_S_SUCCESS && length > 0) {
-    readers.assign(length, '\0');
-    rc = binding.ListReaders(context.Handle(), nullptr, readers.data(), &length);
-    readers.resize(rc == SCARD_S_SUCCESS ? length : 0);
-  }
-  std::vector<std::string> names;
-  for (size_t at = 0; at < readers.size();) {
-    size_t end = readers.find('\0', at);
-    if (end == std::string::npos) end = readers.size();
-    if (end > at) names.push_back(readers.substr(at, end - at));
-    at = end + 1;
-  }
-  if (names.empty()) {
-    report.Item(Verdict::Fail, "readers", "none connected (" + Hex(rc) + ")",
-                "connect a PC/SC card reader");
-  }
-  for (const auto& name : names) {
-    card::CardHandle card;
-    DWORD protocol = 0;
-    rc = card.Connect(context, name, SCARD_SHARE_SHARED, protocol);
-    if (rc == SCARD_S_SUCCESS) {
-      report.Item(Verdict::Ok, "reader", "'" + name + "' with a card");
-    } else {
-      report.Item(Verdict::Warn, "reader", "'" + name + "' without a usable card (" + Hex(rc) + ")",
-                  "insert the chip card before a transaction");
-    }
-  }
 }
 
 void CheckDesktop(Report& report) {
@@ -248,7 +157,7 @@ int RunDoctor(int argc, char** argv) {
   Report report;
   platform::Settings settings;
   CheckSettings(report, settings);
-  CheckCards(report, settings);
+  CheckCards(report, settings, kPcscdFixes);
   CheckDesktop(report);
   CheckBrowsers(report, root);
   CheckPackagedExtensions(report, root);

@@ -9,7 +9,7 @@
 
 #include "host/cli/chromium_extension.h"
 #include "host/cli/cli_support.h"
-#include "host/cli/native_host_manifest.h"
+#include "host/cli/manifest_files.h"
 #include "host/cli/subcommands.h"
 #include "platform/posix/trusted_file.h"
 

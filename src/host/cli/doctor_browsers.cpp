@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "host/cli/browser_presence.h"
-#include "host/cli/native_host_manifest.h"
+#include "host/cli/manifest_files.h"
 
 namespace kolvane::cli {
 namespace {
@@ -20,25 +20,11 @@ std::string ManifestProblem(Family family, const std::string& path, const std::s
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  auto m = nlohmann::json::parse(text.str(), nullptr, false);
-  if (!m.is_object()) return "not a JSON object";
-  if (m.value("name", "") != kNativeHostName) return "its name is not kolvane.vorn";
-  if (m.value("type", "") != "stdio") return "its type is not stdio";
-  const std::string host = m.value("path", "");
-  if (host.empty() || host[0] != '/') return "its path is not absolute";
-  if (access((root + host).c_str(), X_OK) != 0) return root + host + " is not executable";
-  const auto expected = ManifestFor(family, host);
-  const char* key = family == Family::Chromium ? "allowed_origins" : "allowed_extensions";
-  const auto& allowed = m.contains(key) ? m[key] : nlohmann::json();
-  const std::string id = expected[key][0];
-  if (!allowed.is_array() || std::find(allowed.begin(), allowed.end(), id) == allowed.end())
-    return std::string(key) + " does not hold " + id;
-  // Any other extension listed could start the host, and speak for any page it likes.
-  for (const auto& other : allowed)
-    if (other != id)
-      return std::string(key) + " also lets " +
-             (other.is_string() ? other.get<std::string>() : other.dump()) + " start the host";
-  return "";
+  return ManifestProblem(family, text.str(), [&](const std::string& host) -> std::string {
+    if (host.empty() || host[0] != '/') return "its path is not absolute";
+    if (access((root + host).c_str(), X_OK) != 0) return root + host + " is not executable";
+    return "";
+  });
 }
 
 std::string RegisterCommand(const std::string& browsers, bool system, const std::string& root) {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/cli/chromium_extension.h"
-#include "host/cli/native_host_manifest.h"
+#include "host/cli/manifest_files.h"
 
 namespace kolvane::cli {
 namespace {

@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "host/cli/subcommands.h"
+#ifndef _WIN32
 #include "platform/posix/core_dumps.h"
+#endif
 
 namespace {
 
@@ -19,8 +21,11 @@ constexpr Subcommand kSubcommands[] = {
     {"key", "wrap or check a session key (integrators' test keys)", kolvane::cli::RunKey},
     {"decrypt", "decrypt TrancNo, TAC or TACMAC (integrators' test keys)",
      kolvane::cli::RunDecrypt},
+#ifndef _WIN32
+    // Both need the Qt dialogs, which Windows has not.
     {"preview", "render one dialog into a PNG file", kolvane::cli::RunPreview},
     {"call", "run one member of a fresh component object", kolvane::cli::RunCall},
+#endif
     {"register", "let the browsers start kolvane-host", kolvane::cli::RunRegister},
     {"unregister", "undo register", kolvane::cli::RunUnregister},
     {"doctor", "check the installation and tell how to fix it", kolvane::cli::RunDoctor},
@@ -33,13 +38,18 @@ void PrintUsage(FILE* out) {
                "The command-line tool of the Kolvane chip-card component, for integrators and "
                "operators.\n\nSubcommands:\n");
   for (const auto& s : kSubcommands) std::fprintf(out, "  %-10s %s\n", s.name, s.summary);
+#ifdef _WIN32
+  std::fprintf(out, "\npreview and call are the Linux build's only: they use its Qt dialogs.\n");
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Several subcommands hold keys (the master key, session keys) or run the card operations.
+#ifndef _WIN32
   kolvane::platform::DisableCoreDumps();
+#endif
   if (argc < 2) {
     PrintUsage(stderr);
     return 2;

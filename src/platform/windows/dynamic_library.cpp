@@ -1,9 +1,25 @@
 #include "platform/dynamic_library.h"
 
+#include <string>
+
 #include "platform/last_error.h"
 #include "platform/windows/win32.h"
 
 namespace kolvane::platform {
+namespace {
+
+thread_local std::string t_lastFailure;
+
+// Says why in LastLoadFailure(), keeping the last error for the caller.
+void Record(const std::string& text) {
+  const DWORD code = GetLastError();
+  t_lastFailure = text + " (Win32 error " + std::to_string(code) + ")";
+  SetLastError(code);
+}
+
+}  // namespace
+
+const std::string& LastLoadFailure() { return t_lastFailure; }
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& absolutePath,
                                                      bool stayLoaded) {
@@ -13,10 +29,14 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& absolute
                   absolutePath.rfind("\\\\", 0) == 0;
   if (!absolute) {
     SetLastError(kErrorModNotFound);
+    Record("cannot load " + absolutePath + ": not an absolute path");
     return nullptr;
   }
   HMODULE module = LoadLibraryA(absolutePath.c_str());
-  if (module == nullptr) return nullptr;  // the loader's own code stays in the last error
+  if (module == nullptr) {  // the loader's own code stays in the last error
+    Record("cannot load " + absolutePath);
+    return nullptr;
+  }
   if (stayLoaded) {
     HMODULE pinned = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN, absolutePath.c_str(), &pinned);
@@ -28,6 +48,7 @@ DynamicLibrary::~DynamicLibrary() { FreeLibrary(static_cast<HMODULE>(m_handle));
 
 void* DynamicLibrary::Symbol(const char* name) const {
   FARPROC symbol = GetProcAddress(static_cast<HMODULE>(m_handle), name);
+  if (!symbol) Record(std::string("no symbol ") + name);
   return reinterpret_cast<void*>(symbol);
 }
 
