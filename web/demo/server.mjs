@@ -16,7 +16,8 @@ import { ReplayGuard, makeSessionKey, openResult } from "../server/kolvane-serve
 const here = dirname(fileURLToPath(import.meta.url));
 // The program's name as it was started: the installed launcher's, or this file's under node.
 const name = basename(process.argv[1]);
-const help = `usage: ${name} --master-key-file FILE [--port N]
+const synopsis = `${name} --master-key-file FILE [--port N]`;
+const help = `usage: ${synopsis}
 
 Serves the demo bank on http://127.0.0.1:N/ (any free port without --port): its page, Kolvane's
 page library, a fresh session key per transaction wrapped under the bank's master key, and the
@@ -30,7 +31,7 @@ bank's check of the encrypted results. Prints "listening URL" once it serves.
 Exit codes: 0 stopped by a signal, 1 failure (cannot listen), 2 bad usage or key file.
 `;
 const usage = (why) => {
-  console.error(`${name}: ${why}\nusage: ${name} --master-key-file FILE [--port N] | --help`);
+  console.error(`${name}: ${why}\nusage: ${synopsis} | --help`);
   process.exit(2);
 };
 const options = { port: "0" };
