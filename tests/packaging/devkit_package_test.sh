@@ -2,23 +2,38 @@
 # The developer kit's package installed with the kolvane package by the real dpkg, in a mount
 # namespace of the test's own (/etc, /usr and /var overlays there): the installed demo bank serves
 # its page and makes session keys the installed kolvane unwraps under the key file's master key,
-# without printing it; the installed virtual card answers a reader and obeys its controls; and
-# removing both packages leaves none of their files.
-# devkit_package_test.sh BUILD_DIR SOURCE_DIR
+# without printing it; the installed virtual card answers a reader and obeys its controls, and in
+# the empty reader of the tests' private pcscd gives a GenerateTAC (the installed kolvane's, its
+# dialogs scripted) whose results the demo bank's server accepts; and removing both packages
+# leaves none of their files.
+# devkit_package_test.sh BUILD_DIR SOURCE_DIR PCSC_BED
 set -euo pipefail
 build=$1
 source_dir=$2
 source "$(dirname "$0")/dpkg_namespace.sh"
 package_scratch "$build"
+# The private pcscd, up until this script's end: the installed card goes into its other reader.
+coproc BED { "$3"; }
+read -r bed <&"${BED[0]}" || { echo "FAIL: the card bed did not start"; exit 1; }
+if jq -e .skip <<<"$bed" >/dev/null; then
+  echo "SKIPPED: $(jq -r .skip <<<"$bed")"
+  exit 77
+fi
+socket=$(jq -r .socket <<<"$bed")
+card_port=$(jq -r .otherReaderPort <<<"$bed")
+card_reader=$(jq -r ".readers[] | select(. != $(jq .reader <<<"$bed"))" <<<"$bed")
 cpack --config "$build/CPackDevkitConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; exit 1; }
 devkit=$(ls "$scratch"/out/kolvane-devkit_*.deb)
 reader=$source_dir/tests/packaging/vpcd_reader.mjs
 
-export deb devkit scratch reader
+export deb devkit scratch reader socket card_port card_reader
 unshare -m --propagation private bash -euo pipefail -c '
   fail() { echo "FAIL: $*"; exit 1; }
   overlay_system
+  # A home of the test'"'"'s own: the machine'"'"'s is not read.
+  export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config
+  mkdir -p "$XDG_CONFIG_HOME"
   # Dependencies this machine lacks (the Wayland plugin) do not matter for what is checked.
   dpkg -i --force-depends "$deb" "$devkit" >"$scratch/dpkg.log" 2>&1 ||
     { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
@@ -52,6 +67,36 @@ unshare -m --propagation private bash -euo pipefail -c '
   forged=$(jq -c "{txn, TrancNo: \"00\", TAC: \"00\", TACMAC: \"00\"}" <<<"$session")
   check=$(curl -sf -X POST -d "$forged" "${url}api/check") || fail "POST /api/check"
   [ "$(jq .ok <<<"$check")" = false ] || fail "the bank accepted a forged result: $check"
+
+  # The bank'"'"'s order, GenerateTAC on the installed card with the settings giving the bank'"'"'s
+  # origin its key, and the results the bank'"'"'s check accepts.
+  printf "master_key = %s\nallowed_origins = %s\n" "$master" "${url%/}" >"$scratch/kolvane.conf"
+  chmod 600 "$scratch/kolvane.conf"
+  pin="{\"dialog\": \"pin\", \"digits\": \"123456\"}"
+  chosen="{\"dialog\": \"reader\", \"choose\": \"$card_reader\"}"
+  echo "{\"steps\": [$chosen, $pin, {\"dialog\": \"confirm\"}, $pin]}" >"$scratch/steps.json"
+  /usr/bin/kolvane-card --no-stdin --port "$card_port" 2>"$scratch/card.log" &
+  card=$!
+  # In the reader once pcscd has seen it: doctor says so (its other items do not matter here).
+  for _ in $(seq 50); do
+    PCSCLITE_CSOCK_NAME=$socket KOLVANE_CONFIG=$scratch/kolvane.conf kolvane doctor 2>&1 |
+      grep -qF "reader: '"'"'$card_reader'"'"' with a card" && break
+    sleep 0.2
+  done
+  order=$(curl -sf -X POST "${url}api/session") || fail "POST /api/session"
+  args=()
+  for field in pcode1 pcode2 genTac confirm toBank wrappedKey; do args+=("$(jq -r ".$field" <<<"$order")"); done
+  PCSCLITE_CSOCK_NAME=$socket KOLVANE_CONFIG=$scratch/kolvane.conf KOLVANE_TEST_UI=$scratch/steps.json \
+    kolvane call --origin "${url%/}" GenerateTAC "${args[@]}" true >"$scratch/call.out" 2>&1 ||
+    { cat "$scratch/call.out"; fail "kolvane call GenerateTAC"; }
+  reply=$(tail -1 "$scratch/call.out")
+  [ "$(jq .value <<<"$reply")" = 0 ] || fail "GenerateTAC: $reply"
+  grep -q "^00 E2 " "$scratch/card.log" || { cat "$scratch/card.log"; fail "the TAC was not the installed card'"'"'s"; }
+  result=$(jq -c --arg txn "$(jq -r .txn <<<"$order")" ".properties | {txn: \$txn, TrancNo, TAC, TACMAC}" <<<"$reply")
+  check=$(curl -sf -X POST -d "$result" "${url}api/check") || fail "POST /api/check"
+  [ "$(jq .ok <<<"$check")" = true ] || fail "the bank refused the card'"'"'s result: $check"
+  kill "$card"
+  wait "$card" || fail "kolvane-card, stopped, exits $?"
   kill "$bank"
   wait "$bank" || fail "the demo bank, stopped, exits $?"
   ! grep -qi "$master" "$scratch/bank.out" || fail "the demo bank printed the master key"
