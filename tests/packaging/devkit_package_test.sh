@@ -30,6 +30,9 @@ reader=$source_dir/tests/packaging/vpcd_reader.mjs
 export deb devkit scratch reader socket card_port card_reader
 unshare -m --propagation private bash -euo pipefail -c '
   fail() { echo "FAIL: $*"; exit 1; }
+  # What this script starts in the background is stopped however it ends.
+  started=()
+  trap '"'"'for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done'"'"' EXIT
   overlay_system
   # A home of the test'"'"'s own: the machine'"'"'s is not read.
   export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config
@@ -49,6 +52,7 @@ unshare -m --propagation private bash -euo pipefail -c '
   echo "$master" >"$scratch/master.key"
   /usr/bin/kolvane-demo-bank --master-key-file "$scratch/master.key" >"$scratch/bank.out" 2>&1 &
   bank=$!
+  started+=("$bank")
   for _ in $(seq 100); do
     url=$(sed -n "s/^listening //p" "$scratch/bank.out")
     [ -n "$url" ] || ! kill -0 "$bank" 2>/dev/null && break
@@ -77,6 +81,7 @@ unshare -m --propagation private bash -euo pipefail -c '
   echo "{\"steps\": [$chosen, $pin, {\"dialog\": \"confirm\"}, $pin]}" >"$scratch/steps.json"
   /usr/bin/kolvane-card --no-stdin --port "$card_port" 2>"$scratch/card.log" &
   card=$!
+  started+=("$card")
   # In the reader once pcscd has seen it: doctor says so (its other items do not matter here).
   for _ in $(seq 50); do
     PCSCLITE_CSOCK_NAME=$socket KOLVANE_CONFIG=$scratch/kolvane.conf kolvane doctor 2>&1 |
@@ -106,6 +111,7 @@ unshare -m --propagation private bash -euo pipefail -c '
   select=00A4040008A000000172950001
   node "$reader" "$select" "$select" >"$scratch/reader.out" &
   vpcd=$!
+  started+=("$vpcd")
   for _ in $(seq 100); do
     port=$(sed -n "s/^port //p" "$scratch/reader.out")
     [ -n "$port" ] && break
