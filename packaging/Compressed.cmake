@@ -1,6 +1,6 @@
-# kolvane_install_compressed(SOURCE DESTINATION): installs SOURCE gzipped into DESTINATION, as
-# Debian's policy asks of manual pages and changelogs (gzip -9n: no name or time stamp, so the
-# same text gives the same bytes).
+# kolvane_install_compressed(SOURCE DESTINATION [COMPONENT NAME]): installs SOURCE gzipped into
+# DESTINATION, as Debian's policy asks of manual pages and changelogs (gzip -9n: no name or time
+# stamp, so the same text gives the same bytes).
 function(kolvane_install_compressed source destination)
   get_filename_component(name ${source} NAME)
   set(compressed ${CMAKE_BINARY_DIR}/compressed/${destination}/${name}.gz)
@@ -11,5 +11,5 @@ function(kolvane_install_compressed source destination)
     DEPENDS ${source})
   string(MAKE_C_IDENTIFIER "kolvane_compressed_${destination}_${name}" target)
   add_custom_target(${target} ALL DEPENDS ${compressed})
-  install(FILES ${compressed} DESTINATION ${destination})
+  install(FILES ${compressed} DESTINATION ${destination} ${ARGN})
 endfunction()

@@ -18,6 +18,7 @@ add_custom_target(kolvane_package_manifests ALL DEPENDS
 install(FILES ${manifests}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json
   DESTINATION lib/mozilla/native-messaging-hosts)
 include(${CMAKE_CURRENT_LIST_DIR}/Documents.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Devkit.cmake)
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/kolvane.conf.example DESTINATION /etc/kolvane
   RENAME kolvane.conf)
@@ -50,5 +51,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The files installed without a component of their own: the developer kit's are its package's.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${CMAKE_PROJECT_NAME};Unspecified;/")
 include(${CMAKE_CURRENT_LIST_DIR}/Rpm.cmake)
 include(CPack)

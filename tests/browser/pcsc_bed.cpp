@@ -1,7 +1,8 @@
 // The card side of the browser tests and the demo: a private pcscd with the virtual card in
 // reader 0, run as a child of a script. With --xvfb it starts an X server of its own for the real
-// dialogs, with --display D it uses D. It prints one JSON line (socket, reader, card key, display)
-// once the card is seen, then takes commands on standard input, one a line, and answers each with
+// dialogs, with --display D it uses D. It prints one JSON line (socket, reader, card key, display,
+// and the vpcd port of the other reader, empty, for a card program of the caller's) once the card
+// is seen, then takes commands on standard input, one a line, and answers each with
 // one line:
 //   exclusive MS   connect to the card exclusively, retrying for up to MS ms: "ok" or the code
 //   tac            the TAC of the card's last TAC answer, hex ("" when none)
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     std::cout << nlohmann::json{{"socket", pcscd.SocketPath()},
                                 {"reader", reader},
                                 {"readers", pcscd.Readers()},
+                                {"otherReaderPort", pcscd.ReaderPort(1)},
                                 {"cardKey", base::BytesToHex(cardKey.data(), cardKey.size())},
                                 {"display", x ? x->Display() : ""}}
                      .dump()

@@ -1,5 +1,5 @@
 #!/bin/bash
-# The .deb lintian passes, and the RPM made from the same build holds the same files and stands on
+# The .debs lintian passes, and the RPM made from the same build holds the same files and stands on
 # the same dependencies.
 # package_formats_test.sh BUILD_DIR CASE   (CASE: lintian, rpm-files or rpm-depends)
 set -euo pipefail
@@ -25,8 +25,11 @@ fail() {
 
 case "$case" in
   lintian)
-    # Neither an error nor a warning; overrides say why in the package itself.
-    lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+    # Neither an error nor a warning, in the package or in the developer kit's beside it;
+    # overrides say why in the package itself.
+    cpack --config "$build/CPackDevkitConfig.cmake" -B "$scratch/out" >>"$scratch/cpack.log" 2>&1 ||
+      { cat "$scratch/cpack.log"; exit 1; }
+    lintian --fail-on error,warning "$deb" "$scratch"/out/kolvane-devkit_*.deb >"$scratch/lintian.log" 2>&1 ||
       { cat "$scratch/lintian.log"; fail "lintian"; }
     if grep -E '^[EW]: ' "$scratch/lintian.log"; then fail "lintian complains"; fi
     echo "PASS: lintian finds no error and no warning"

@@ -2,30 +2,58 @@
 // key per transaction, wraps it under the bank's master key, and checks the encrypted results as
 // the bank's server would, with Kolvane's server side for Node (../server/kolvane-server.mjs).
 //
-//   node server.mjs --master-key-file FILE [--port N]
+//   node server.mjs --master-key-file FILE [--port N]   (installed: kolvane-demo-bank)
 //
 // Prints "listening http://127.0.0.1:PORT/" once it serves.
 import { randomUUID } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
-import { dirname, join } from "node:path";
+import { basename, dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { ReplayGuard, makeSessionKey, openResult } from "../server/kolvane-server.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
+// The program's name as it was started: the installed launcher's, or this file's under node.
+const name = basename(process.argv[1]);
+const synopsis = `${name} --master-key-file FILE [--port N]`;
+const help = `usage: ${synopsis}
+
+Serves the demo bank on http://127.0.0.1:N/ (any free port without --port): its page, Kolvane's
+page library, a fresh session key per transaction wrapped under the bank's master key, and the
+bank's check of the encrypted results. Prints "listening URL" once it serves.
+
+  --master-key-file FILE  the bank's master key: 32 hex digits (the one in Kolvane's settings
+                          for this origin); read from FILE, never printed
+  --port N                the port on 127.0.0.1 (default: a free one)
+  --help                  this text
+
+Exit codes: 0 stopped by a signal, 1 failure (cannot listen), 2 bad usage or key file.
+`;
+const usage = (why) => {
+  console.error(`${name}: ${why}\nusage: ${synopsis} | --help`);
+  process.exit(2);
+};
 const options = { port: "0" };
-for (let i = 2; i < process.argv.length; i += 2)
-  options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
-if (!options["master-key-file"]) {
-  console.error("usage: node server.mjs --master-key-file FILE [--port N]");
-  process.exit(2);
+for (let i = 2; i < process.argv.length; i++) {
+  const arg = process.argv[i];
+  if (arg === "--help") {
+    process.stdout.write(help);
+    process.exit(0);
+  }
+  if (arg !== "--master-key-file" && arg !== "--port") usage(`unknown argument ${arg}`);
+  if (i + 1 >= process.argv.length) usage(`${arg} needs a value`);
+  options[arg.slice(2)] = process.argv[++i];
 }
-const master = readFileSync(options["master-key-file"], "utf8").trim();
-if (!/^[0-9A-Fa-f]{32}$/.test(master)) {
-  console.error("the master key file holds 32 hex digits");
-  process.exit(2);
+if (!options["master-key-file"]) usage("no --master-key-file");
+if (!/^[0-9]{1,5}$/.test(options.port) || Number(options.port) > 65535) usage(`bad port ${options.port}`);
+let master;
+try {
+  master = readFileSync(options["master-key-file"], "utf8").trim();
+} catch (e) {
+  usage(`cannot read the master key file: ${e.code ?? e.message}`);
 }
+if (!/^[0-9A-Fa-f]{32}$/.test(master)) usage("the master key file holds 32 hex digits");
 
 // The transaction the page runs: its GenTAC text and confirmation data.
 const ORDER = {
@@ -122,6 +150,12 @@ const server = createServer(async (request, response) => {
   }
 });
 
+// Stopping it is how it ends: that is no failure.
+for (const signal of ["SIGINT", "SIGTERM"]) process.on(signal, () => process.exit(0));
+server.on("error", (e) => {
+  console.error(`${name}: cannot listen on 127.0.0.1:${options.port}: ${e.code ?? e.message}`);
+  process.exit(1);
+});
 server.listen(Number(options.port), "127.0.0.1", () => {
   console.log(`listening http://127.0.0.1:${server.address().port}/`);
 });
