@@ -4,6 +4,19 @@
 # manifest, and kolvane.exe when the build has it. A bank's rows come from scripts/package
 # --windows --bank; this target makes the package without any bank.
 find_program(KOLVANE_WIXL wixl REQUIRED DOC "msitools' wixl (scripts/install-windows-deps)")
+find_program(KOLVANE_MSIINFO msiinfo REQUIRED)
+find_program(KOLVANE_MSIBUILD msibuild REQUIRED)
+# kolvane_msi_command(OUT VERSION CLI): the commands that make the package OUT from the
+# folder's kolvane.wxs, with the components' conditions.
+function(kolvane_msi_command out version cli)
+  set(_conditions "ComProgIds=NOT VersionNT64,ComProgIds64=VersionNT64,ComInterfaces64=VersionNT64")
+  set(${out}_COMMANDS
+    COMMAND ${KOLVANE_WIXL} -a x86 -D Version=${version} -D Cli=${cli} -D Bank=no
+            -o ${out} kolvane.wxs
+    COMMAND ${CMAKE_COMMAND} -DMSI=${out} -DMSIINFO=${KOLVANE_MSIINFO} -DMSIBUILD=${KOLVANE_MSIBUILD}
+            "-DCONDITIONS=${_conditions}" -P ${PROJECT_SOURCE_DIR}/packaging/windows/component_conditions.cmake
+    PARENT_SCOPE)
+endfunction()
 set(_msi ${CMAKE_BINARY_DIR}/msi)
 set(_gen_sources ${PROJECT_SOURCE_DIR}/tools/make-msi-registry/make_msi_registry.cpp
     ${PROJECT_SOURCE_DIR}/tools/make-msi-registry/type_library_header.cpp
@@ -28,14 +41,14 @@ if(NOT _lib_name OR NOT _interface)
   message(FATAL_ERROR "kolvane.idl.in: found no library help string or interface")
 endif()
 
-set(_com_wxi ${_msi}/kolvane-com.wxi)
+set(_com_wxi ${_msi}/kolvane-com.wxi ${_msi}/kolvane-com-progids.wxi ${_msi}/kolvane-com-interfaces.wxi)
 set(_com_dir ${PROJECT_BINARY_DIR}/src/com)
 add_custom_command(OUTPUT ${_com_wxi}
   COMMAND ${KOLVANE_MAKE_MSI_REGISTRY} --script ${_com_dir}/kolvane.rgs
           --typelib ${_com_dir}/kolvane.tlb --libid ${KOLVANE_LIBID} --lib-name ${_lib_name}
           --interface ${KOLVANE_IID_IVORN}=${_interface} --file KolvaneDll
           # The DLL's folder as RegisterTypeLib writes it, without the closing backslash.
-          --folder [ProgramFilesFolder]Kolvane --out ${_com_wxi}
+          --folder [ProgramFilesFolder]Kolvane --out ${_msi}/kolvane-com
   DEPENDS ${KOLVANE_MAKE_MSI_REGISTRY} ${_com_dir}/kolvane.rgs kolvane_typelib
   COMMENT "Kolvane.DLL's registration as the installer's rows" VERBATIM)
 
@@ -58,13 +71,14 @@ if(TARGET kolvane)
   set(_cli yes)
   set(_cli_copy COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kolvane> ${_msi}/kolvane.exe)
 endif()
+kolvane_msi_command(${KOLVANE_MSI} ${KOLVANE_MSI_VERSION} ${_cli})
 add_custom_command(OUTPUT ${KOLVANE_MSI}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kolvane> ${_msi}/Kolvane.DLL
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kolvane-host> ${_msi}/kolvane-host.exe
   ${_cli_copy}
-  COMMAND ${KOLVANE_WIXL} -a x86 -D Version=${KOLVANE_MSI_VERSION} -D Cli=${_cli} -D Bank=no
-          -o ${KOLVANE_MSI} kolvane.wxs
+  ${${KOLVANE_MSI}_COMMANDS}
   WORKING_DIRECTORY ${_msi}
   DEPENDS Kolvane kolvane-host ${_com_wxi} ${_manifest} ${_msi}/kolvane.wxs
+          ${PROJECT_SOURCE_DIR}/packaging/windows/component_conditions.cmake
   COMMENT "kolvane-${KOLVANE_MSI_VERSION}.msi" VERBATIM)
 add_custom_target(kolvane_msi ALL DEPENDS ${KOLVANE_MSI})

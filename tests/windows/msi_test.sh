@@ -46,8 +46,10 @@ export_tree() {
   rm -f "$file"
 }
 # What the machine holds, but for what Wine itself changes as it runs (the times and counters of
-# its own keys) and what any program's start leaves.
-volatile='\\Software\\Wine\\|\\Control\\Class\\|\\Control\\Video\\|\\Windows\\CurrentVersion\\Explorer\\|\\Microsoft\\Cryptography\\RNG|\\PerfLib|HARDWARE\\|\\DynData|\\Control\\Session Manager\\Environment\]|VolatileEnvironment'
+# its own keys, the display driver's state, the profile folders it names on first use) and the
+# installer service's own empty bookkeeping keys, made at its first use and kept, as Windows has
+# them from the start (a product's entries in them are compared).
+volatile='\\Software\\Wine\\|\\Control\\Class\\|\\Control\\Video\\|\\ProfileList\]|\\Installer(\\(Features|Products|UpgradeCodes|UserData(\\S-1-5-18(\\(Components|Products))?)?))?\]$|\\Windows\\CurrentVersion\\Explorer\\|\\Microsoft\\Cryptography\\RNG|\\PerfLib|HARDWARE\\|\\DynData|\\Control\\Session Manager\\Environment\]|VolatileEnvironment'
 snapshot() {
   local view
   for view in "${views[@]}"; do
@@ -59,7 +61,8 @@ snapshot() {
 }
 classes() {
   local view
-  for view in "${views[@]}"; do export_tree HKCR "$view" | sed "s/^/$view /"; done
+  for view in "${views[@]}"; do export_tree HKCR "$view" | sed "s/^/$view /"; done |
+    grep -Ev "$volatile"
 }
 added() { LC_ALL=C comm -13 <(printf '%s\n' "$1") <(printf '%s\n' "$2"); }
 same() {
@@ -103,7 +106,8 @@ for key in 'Google\Chrome' 'Microsoft\Edge' 'Mozilla'; do
 done
 [ "$(installations)" = 1 ] || fail "after one msiexec /i: $(installations) installations"
 run_passing msi_page.js "${bits32}cscript.exe" //nologo "$(winpath "$here/msi_page.js")"
-installed_classes=$(added "$classes_before" "$(classes)")
+# Without the installer's own record of the product (HKCR\Installer), which is no class.
+installed_classes=$(added "$classes_before" "$(classes)" | grep -vF '[HKEY_CLASSES_ROOT\Installer\')
 
 msiexec /x "$(winpath "$msi")" /qn
 same "msiexec /x leaves the files and the registry as they were" "$(snapshot)" "$before"

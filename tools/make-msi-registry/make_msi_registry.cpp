@@ -1,10 +1,16 @@
-// Writes Kolvane.DLL's COM registration as the installer's own registry rows (a WiX include of
-// RegistryValue elements for the DLL's component): the registry script's entries, which
-// regsvr32 applies through the DLL, and the type library's keys as the system's
-// RegisterTypeLib writes them. One source for both, so that the two cannot drift.
+// Writes Kolvane.DLL's COM registration as the installer's own registry rows (WiX includes of
+// RegistryValue elements): the registry script's entries, which regsvr32 applies through the
+// DLL, and the type library's keys as the system's RegisterTypeLib writes them. One source for
+// both, so that the two cannot drift.
 //
 // make_msi_registry --script RGS --typelib TLB --libid GUID --lib-name TEXT
-//                   --interface GUID=NAME... --file FILE_ID --folder FORMATTED --out FILE
+//                   --interface GUID=NAME... --file FILE_ID --folder FORMATTED --out PREFIX
+//
+// Three includes, by where 64-bit Windows keeps the keys for a 32-bit server: PREFIX.wxi the
+// class and the library (CLSID, redirected to the 32-bit view, and Typelib, shared),
+// PREFIX-progids.wxi the ProgIDs (shared: the package writes them through the 64-bit view there,
+// where regsvr32's land), PREFIX-interfaces.wxi the interfaces (RegisterTypeLib writes them in
+// both views).
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -115,6 +121,14 @@ void AddTypeLibraryRows(const kolvane::tools::TypeLibraryHeader& header, const s
   }
 }
 
+// The part of the registry `key` belongs to, named by the include's suffix.
+std::string Part(const std::string& key) {
+  const std::string top = key.substr(0, key.find('\\'));
+  if (top == "CLSID" || top == "Typelib") return "";
+  if (top == "Interface") return "-interfaces";
+  return "-progids";
+}
+
 void Write(std::ostream& out, const std::vector<Row>& rows) {
   out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
          "<!-- Written by make_msi_registry from the DLL's registry script and type library. "
@@ -130,7 +144,7 @@ void Write(std::ostream& out, const std::vector<Row>& rows) {
 
 int Usage() {
   std::cerr << "usage: make_msi_registry --script RGS --typelib TLB --libid GUID --lib-name TEXT "
-               "--interface GUID=NAME... --file FILE_ID --folder FORMATTED --out FILE\n";
+               "--interface GUID=NAME... --file FILE_ID --folder FORMATTED --out PREFIX\n";
   return 2;
 }
 
@@ -171,11 +185,16 @@ int main(int argc, char** argv) {
   AddScriptRows(entries, options["--file"], rows);
   AddTypeLibraryRows(*header, options["--libid"], options["--lib-name"], interfaces,
                      options["--file"], options["--folder"], rows);
-  std::ofstream out(options["--out"], std::ios::binary);
-  Write(out, rows);
-  if (!out.flush()) {
-    std::cerr << "make_msi_registry: cannot write " << options["--out"] << "\n";
-    return 1;
+  std::map<std::string, std::vector<Row>> parts{{"", {}}, {"-progids", {}}, {"-interfaces", {}}};
+  for (const Row& row : rows) parts[Part(row.key)].push_back(row);
+  for (const auto& [suffix, partRows] : parts) {
+    const std::string path = options["--out"] + suffix + ".wxi";
+    std::ofstream out(path, std::ios::binary);
+    Write(out, partRows);
+    if (!out.flush()) {
+      std::cerr << "make_msi_registry: cannot write " << path << "\n";
+      return 1;
+    }
   }
   return 0;
 }
