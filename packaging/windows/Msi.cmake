@@ -6,12 +6,15 @@
 find_program(KOLVANE_WIXL wixl REQUIRED DOC "msitools' wixl (scripts/install-windows-deps)")
 find_program(KOLVANE_MSIINFO msiinfo REQUIRED)
 find_program(KOLVANE_MSIBUILD msibuild REQUIRED)
-# kolvane_msi_command(OUT VERSION CLI): the commands that make the package OUT from the
+# A folder with a bank's part of the package (packaging/windows/bank-rows, which
+# scripts/package --windows --bank runs); empty for the package without a bank.
+set(KOLVANE_MSI_BANK "" CACHE PATH "Folder of a bank's installer rows (scripts/package --windows --bank)")
+# kolvane_msi_command(OUT VERSION CLI BANK): the commands that make the package OUT from the
 # folder's kolvane.wxs, with the components' conditions.
-function(kolvane_msi_command out version cli)
+function(kolvane_msi_command out version cli bank)
   set(_conditions "ComProgIds=NOT VersionNT64,ComProgIds64=VersionNT64,ComInterfaces64=VersionNT64")
   set(${out}_COMMANDS
-    COMMAND ${KOLVANE_WIXL} -a x86 -D Version=${version} -D Cli=${cli} -D Bank=no
+    COMMAND ${KOLVANE_WIXL} -a x86 -D Version=${version} -D Cli=${cli} -D Bank=${bank}
             -o ${out} kolvane.wxs
     COMMAND ${CMAKE_COMMAND} -DMSI=${out} -DMSIINFO=${KOLVANE_MSIINFO} -DMSIBUILD=${KOLVANE_MSIBUILD}
             "-DCONDITIONS=${_conditions}" -P ${PROJECT_SOURCE_DIR}/packaging/windows/component_conditions.cmake
@@ -71,11 +74,18 @@ if(TARGET kolvane)
   set(_cli yes)
   set(_cli_copy COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kolvane> ${_msi}/kolvane.exe)
 endif()
-kolvane_msi_command(${KOLVANE_MSI} ${KOLVANE_MSI_VERSION} ${_cli})
+set(_bank no)
+if(KOLVANE_MSI_BANK)
+  set(_bank yes)
+  file(GLOB _bank_files ${KOLVANE_MSI_BANK}/*)
+  set(_bank_copy COMMAND ${CMAKE_COMMAND} -E copy ${_bank_files} ${_msi}/)
+endif()
+kolvane_msi_command(${KOLVANE_MSI} ${KOLVANE_MSI_VERSION} ${_cli} ${_bank})
 add_custom_command(OUTPUT ${KOLVANE_MSI}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kolvane> ${_msi}/Kolvane.DLL
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kolvane-host> ${_msi}/kolvane-host.exe
   ${_cli_copy}
+  ${_bank_copy}
   ${${KOLVANE_MSI}_COMMANDS}
   WORKING_DIRECTORY ${_msi}
   DEPENDS Kolvane kolvane-host ${_com_wxi} ${_manifest} ${_msi}/kolvane.wxs
