@@ -23,7 +23,8 @@ endfunction()
 set(_msi ${CMAKE_BINARY_DIR}/msi)
 set(_gen_sources ${PROJECT_SOURCE_DIR}/tools/make-msi-registry/make_msi_registry.cpp
     ${PROJECT_SOURCE_DIR}/tools/make-msi-registry/type_library_header.cpp
-    ${PROJECT_SOURCE_DIR}/src/com/registry_grammar.cpp ${PROJECT_SOURCE_DIR}/src/platform/text_scan.cpp)
+    ${PROJECT_SOURCE_DIR}/src/com/registry_grammar.cpp ${PROJECT_SOURCE_DIR}/src/platform/text_scan.cpp
+    ${PROJECT_SOURCE_DIR}/src/base/markup_text.cpp)
 # The generator runs on the build machine (KOLVANE_HOST_CXX, as for the interface generator).
 set(KOLVANE_MAKE_MSI_REGISTRY ${_msi}/make_msi_registry)
 add_custom_command(OUTPUT ${KOLVANE_MAKE_MSI_REGISTRY}
@@ -31,6 +32,7 @@ add_custom_command(OUTPUT ${KOLVANE_MAKE_MSI_REGISTRY}
   COMMAND ${KOLVANE_HOST_CXX} -std=c++20 -O1 -Wall -Wextra -Werror -I${PROJECT_SOURCE_DIR}/src
           -o ${KOLVANE_MAKE_MSI_REGISTRY} ${_gen_sources}
   DEPENDS ${_gen_sources} ${PROJECT_SOURCE_DIR}/src/com/registry_grammar.h
+          ${PROJECT_SOURCE_DIR}/src/base/markup_text.h
           ${PROJECT_SOURCE_DIR}/tools/make-msi-registry/type_library_header.h
   COMMENT "Building the installer's registry generator for the build machine")
 

@@ -6,15 +6,7 @@
 # of them away again.
 source "$(dirname "$0")/wine_session.sh"
 msi=$1
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || fail "64-bit Wine ($wine64) is not installed"
-export WINEPREFIX="$KOLVANE_WINE_ROOT/msi-bank" WINEARCH=win64 WINEDEBUG=-all
-export WINELOADER=$wine64 WINESERVER=/usr/lib/wine/wineserver64
-unset DISPLAY WAYLAND_DISPLAY
-rm -rf "$WINEPREFIX"
-mkdir -p "$KOLVANE_WINE_ROOT"
-trap '"$WINESERVER" -k >/dev/null 2>&1; rm -rf "$WINEPREFIX"' EXIT
-"$wine64" wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log" >&2; exit 1; }
+wine_session msi-bank 64
 # query VIEW KEY NAME: the value as reg query prints it, nothing when there is none.
 query() {
   "$wine64" reg query "$2" /v "$3" "/reg:$1" 2>/dev/null | tr -d '\r' |

@@ -9,15 +9,7 @@ source "$(dirname "$0")/wine_session.sh"
 kind=$1 msi=$2 newer=$3
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "$kind" = 64 ]; then
-  wine64=/usr/lib/wine/wine64
-  [ -x "$wine64" ] || fail "64-bit Wine ($wine64) is not installed"
-  export WINEPREFIX="$KOLVANE_WINE_ROOT/msi-64" WINEARCH=win64 WINEDEBUG=-all
-  export WINELOADER=$wine64 WINESERVER=/usr/lib/wine/wineserver64
-  unset DISPLAY WAYLAND_DISPLAY
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$KOLVANE_WINE_ROOT"
-  trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
-  "$wine64" wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log" >&2; exit 1; }
+  wine_session msi-64 64
   wine() { "$wine64" "$@"; }
   # The 32-bit programs, whose view of the registry and the disk a 32-bit package has.
   bits32='C:\windows\syswow64\'

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/markup_text.h"
 #include "com/registry_grammar.h"
 #include "type_library_header.h"
 
@@ -34,29 +35,6 @@ struct Row {
   std::string name;
   std::string value;
 };
-
-std::string Xml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 // The installer's formatted text for `data`: brackets escaped, %MODULE% the DLL's file.
 std::string Formatted(const std::string& data, const std::string& fileId) {
@@ -135,9 +113,9 @@ void Write(std::ostream& out, const std::vector<Row>& rows) {
          "-->\n"
          "<Include xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n";
   for (const Row& row : rows) {
-    out << "  <RegistryValue Root=\"HKCR\" Key=\"" << Xml(row.key) << "\"";
-    if (!row.name.empty()) out << " Name=\"" << Xml(row.name) << "\"";
-    out << " Value=\"" << Xml(row.value) << "\" Type=\"string\"/>\n";
+    out << "  <RegistryValue Root=\"HKCR\" Key=\"" << kolvane::base::MarkupEscaped(row.key) << "\"";
+    if (!row.name.empty()) out << " Name=\"" << kolvane::base::MarkupEscaped(row.name) << "\"";
+    out << " Value=\"" << kolvane::base::MarkupEscaped(row.value) << "\" Type=\"string\"/>\n";
   }
   out << "</Include>\n";
 }
