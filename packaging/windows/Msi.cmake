@@ -6,6 +6,10 @@
 find_program(KOLVANE_WIXL wixl REQUIRED DOC "msitools' wixl (scripts/install-windows-deps)")
 find_program(KOLVANE_MSIINFO msiinfo REQUIRED)
 find_program(KOLVANE_MSIBUILD msibuild REQUIRED)
+if(NOT EXISTS "${KOLVANE_LINUX_BIN}/kolvane")
+  message(FATAL_ERROR "The installer's manifest is written by the Linux kolvane: set KOLVANE_LINUX_BIN "
+    "to the bin folder of a Linux build (found none in '${KOLVANE_LINUX_BIN}')")
+endif()
 # A folder with a bank's part of the package (packaging/windows/bank-rows, which
 # scripts/package --windows --bank runs); empty for the package without a bank.
 set(KOLVANE_MSI_BANK "" CACHE PATH "Folder of a bank's installer rows (scripts/package --windows --bank)")
