@@ -1,6 +1,7 @@
 #include "transaction/confirmation.h"
 
 #include "base/hex.h"
+#include "base/markup_text.h"
 #include "platform/text_scan.h"
 #include "transaction/amount.h"
 #include "transaction/placeholder.h"
@@ -10,29 +11,6 @@ namespace {
 
 // The face name 新細明體 in code page 950.
 constexpr std::string_view kFaceName = "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9";
-
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -84,7 +62,9 @@ class PageBuilder {
     if (FormatAmount(field->second, amount) > 0) m_value = amount;
   }
 
-  std::string Cell(std::string_view text) const { return m_cellStart + Escaped(text) + "</FONT>"; }
+  std::string Cell(std::string_view text) const {
+    return m_cellStart + base::MarkupEscaped(text) + "</FONT>";
+  }
 
   const ConfirmationContent& m_content;
   const std::string m_cellStart;

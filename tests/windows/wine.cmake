@@ -4,9 +4,7 @@
 # the last test of the group.
 include_guard(GLOBAL)
 
-# By default the Linux build that scripts/test makes first.
-set(KOLVANE_LINUX_BIN ${PROJECT_SOURCE_DIR}/build/test/bin CACHE PATH
-  "bin folder of a Linux build of this tree: kolvane-card plays the card in the Wine tests")
+# KOLVANE_LINUX_BIN: set in the top folder.
 if(NOT EXISTS "${KOLVANE_LINUX_BIN}/kolvane-card")
   message(FATAL_ERROR "The Wine tests need kolvane-card: set KOLVANE_LINUX_BIN to the bin folder "
     "of a Linux build (found none in '${KOLVANE_LINUX_BIN}'), or KOLVANE_BUILD_TESTS=OFF")

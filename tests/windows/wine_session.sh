@@ -1,15 +1,24 @@
-# Sourced by the Wine tests. wine_session NAME makes the test's own 32-bit prefix under the
+# Sourced by the Wine tests. wine_session NAME [64] makes the test's own 32-bit prefix under the
 # build folder ($KOLVANE_WINE_ROOT/NAME, made afresh), warms it, and ends that prefix's
 # wineserver when the test ends, however it ends. No display: a window would block nobody.
 set -euo pipefail
 
 wine_session() {
   export WINEPREFIX="$KOLVANE_WINE_ROOT/$1" WINEARCH=win32 WINEDEBUG=-all
+  local boot=(wineboot -i)
+  # wine_session NAME 64: a 64-bit prefix (WoW64) instead, whose programs $wine64 runs (its
+  # 32-bit ones from C:\windows\syswow64).
+  if [ "${2:-32}" = 64 ]; then
+    wine64=/usr/lib/wine/wine64
+    [ -x "$wine64" ] || fail "64-bit Wine ($wine64) is not installed"
+    export WINEARCH=win64 WINELOADER=$wine64 WINESERVER=/usr/lib/wine/wineserver64
+    boot=("$wine64" wineboot -i)
+  fi
   unset DISPLAY WAYLAND_DISPLAY
   rm -rf "$WINEPREFIX"
   mkdir -p "$KOLVANE_WINE_ROOT"
-  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-  if ! wineboot -i >"$WINEPREFIX.boot.log" 2>&1; then
+  trap '"${WINESERVER:-wineserver}" -k >/dev/null 2>&1 || true' EXIT
+  if ! "${boot[@]}" >"$WINEPREFIX.boot.log" 2>&1; then
     echo "wineboot failed:" >&2
     cat "$WINEPREFIX.boot.log" >&2
     exit 1
