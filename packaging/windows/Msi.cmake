@@ -64,10 +64,15 @@ add_custom_command(OUTPUT ${_com_wxi}
 # The manifest of every browser family, as the Linux CLI writes them, in one file (Chromium
 # reads allowed_origins, Firefox allowed_extensions), the host named beside it.
 set(_manifest ${_msi}/kolvane.vorn.json)
+set(_manifest_ids "")
+if(KOLVANE_MSI_BANK AND EXISTS ${KOLVANE_MSI_BANK}/extension-ids)
+  set(_manifest_ids ${KOLVANE_MSI_BANK}/extension-ids)
+endif()
 add_custom_command(OUTPUT ${_manifest}
   COMMAND ${CMAKE_COMMAND} -DKOLVANE=${KOLVANE_LINUX_BIN}/kolvane -DOUT=${_manifest}
-          -P ${CMAKE_CURRENT_LIST_DIR}/host_manifest.cmake
+          -DIDS=${_manifest_ids} -P ${CMAKE_CURRENT_LIST_DIR}/host_manifest.cmake
   DEPENDS ${KOLVANE_LINUX_BIN}/kolvane ${CMAKE_CURRENT_LIST_DIR}/host_manifest.cmake
+          ${_manifest_ids}
   COMMENT "The native messaging host's manifest" VERBATIM)
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kolvane.wxs.in ${_msi}/kolvane.wxs COPYONLY)

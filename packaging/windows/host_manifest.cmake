@@ -1,6 +1,7 @@
-# cmake -DKOLVANE=PATH -DOUT=FILE -P host_manifest.cmake: the Linux kolvane's Chromium and Firefox
-# manifests made one, with the path of kolvane-host.exe beside the manifest (the browsers take a
-# relative path on Windows from the manifest's folder).
+# cmake -DKOLVANE=PATH -DOUT=FILE [-DIDS=FILE] -P host_manifest.cmake: the Linux kolvane's Chromium
+# and Firefox manifests made one, with the path of kolvane-host.exe beside the manifest (the
+# browsers take a relative path on Windows from the manifest's folder); IDS, a bank's
+# extension-ids (bank-rows), adds its store extensions to those that may start the host.
 set(root ${OUT}.parts)
 file(REMOVE_RECURSE ${root})
 foreach(browser chrome firefox)
@@ -16,5 +17,33 @@ file(READ ${root}/usr/lib/mozilla/native-messaging-hosts/kolvane.vorn.json firef
 string(JSON extensions GET "${firefox}" allowed_extensions)
 string(JSON manifest SET "${manifest}" allowed_extensions "${extensions}")
 string(JSON manifest SET "${manifest}" path "\"kolvane-host.exe\"")
+if(IDS)
+  file(STRINGS ${IDS} lines)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^chromium ([a-p]+)$")
+      set(list allowed_origins)
+      set(entry "chrome-extension://${CMAKE_MATCH_1}/")
+    elseif(line MATCHES "^firefox ([A-Za-z0-9@._{}-]+)$")
+      set(list allowed_extensions)
+      set(entry "${CMAKE_MATCH_1}")
+    else()
+      message(FATAL_ERROR "${IDS}: cannot read the line '${line}'")
+    endif()
+    string(JSON count LENGTH "${manifest}" ${list})
+    set(known FALSE)
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(i RANGE ${last})
+        string(JSON value GET "${manifest}" ${list} ${i})
+        if(value STREQUAL entry)
+          set(known TRUE)
+        endif()
+      endforeach()
+    endif()
+    if(NOT known)
+      string(JSON manifest SET "${manifest}" ${list} ${count} "\"${entry}\"")
+    endif()
+  endforeach()
+endif()
 file(WRITE ${OUT} "${manifest}\n")
 file(REMOVE_RECURSE ${root})

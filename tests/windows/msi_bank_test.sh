@@ -34,6 +34,15 @@ for row in "${rows[@]}"; do
 done
 [ -f "$WINEPREFIX/drive_c/Program Files (x86)/Kolvane/kolvane-firefox.xpi" ] ||
   fail "no add-on beside the host"
+# The host's manifest lets the bank's store extensions (and Kolvane's own) start the host.
+manifest="$WINEPREFIX/drive_c/Program Files (x86)/Kolvane/kolvane.vorn.json"
+for origin in chrome-extension://abcdefghijklmnopabcdefghijklmnop/ \
+  chrome-extension://ponmlkjihgfedcbaponmlkjihgfedcba/; do
+  jq -e --arg o "$origin" '.allowed_origins | index($o)' "$manifest" >/dev/null ||
+    fail "the manifest does not let $origin start the host"
+done
+jq -e '.allowed_extensions | index("vorn@kolvane.example")' "$manifest" >/dev/null ||
+  fail "the manifest does not let the Firefox add-on start the host"
 # The settings are in the 64-bit view only.
 [ -z "$(query 32 "$bank" MasterKey)" ] || fail "the master key went to the 32-bit view"
 "$wine64" msiexec /x "$(winpath "$msi")" /qn || fail "msiexec /x: exit $?"
