@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -28,14 +29,18 @@ Xvfb::Xvfb() {
     m_unavailable = prefix + program + " is not installed (scripts/install-deps)" + leaveOut;
     return;
   }
-  for (int attempt = 0; attempt < 5 && m_display.empty(); ++attempt) {
-    Start();
+  // After a first try with the lowest free number, numbers far apart at random: servers of other
+  // mount namespaces (parallel tests, another suite on the machine) see none of our lock files and
+  // may all take the same lowest number.
+  std::random_device random;
+  for (int attempt = 0; attempt < 10 && m_display.empty(); ++attempt) {
+    Start(attempt == 0 ? -1 : static_cast<int>(200 + random() % 3000));
     if (!m_display.empty() && !Xdotool("getdisplaygeometry", 5)) Stop();
   }
   if (m_display.empty()) m_unavailable = prefix + "Xvfb did not start" + leaveOut;
 }
 
-void Xvfb::Start() {
+void Xvfb::Start(int number) {
   int fds[2];
   if (pipe(fds) != 0) return;
   const pid_t parent = getpid();
@@ -48,8 +53,13 @@ void Xvfb::Start() {
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 2);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
+    if (number < 0)
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+    // With a number given, the server still writes it to the descriptor once it is ready.
+    std::string display = ":" + std::to_string(number);
+    execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

@@ -35,7 +35,8 @@ class Xvfb {
   bool Screenshot(const std::string& pngPath, const std::string& window = "root") const;
 
  private:
-  void Start();
+  // A server on the lowest free display (`number` < 0) or on that number.
+  void Start(int number);
   void Stop();
   std::vector<std::string> VisibleDialogs() const;
 
