@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
 
 import { bin, hostEnvironment, makeWorld, startBed, stopAll } from "../browser/harness.mjs";
@@ -43,6 +44,15 @@ test("a GenerateTAC result opens in Node and Java to the card's TAC over the byt
     ["-cp", process.env.KOLVANE_JAVA_CLASSPATH, "kolvane.server.LineDriver"],
     { input: `open ${TrancNo} ${TAC} ${TACMAC} ${key.sessionKey} ${world.master}\n`, encoding: "utf8" });
   assert.equal(java.trim(), `${opened.serial} ${opened.tac}`, "Java opened the same");
+  // The bank's project that installed the packed npm package (the package test's) opens it too.
+  const project = process.env.KOLVANE_NPM_PROJECT;
+  if (project && existsSync(join(project, "node_modules", "kolvane"))) {
+    const out = execFileSync(process.execPath, [join(project, "open-result.mjs"), JSON.stringify({
+      results: [{ TrancNo, TAC, TACMAC }], sessionKey: key.sessionKey, masterKey: world.master })],
+    { cwd: project, encoding: "utf8" });
+    assert.deepEqual(JSON.parse(out), [{ serial: opened.serial, tac: opened.tac }],
+      "the installed package's server side opened the same");
+  }
 
   const shown = execFileSync(join(bin, "kolvane"),
     ["gentac", "input", "--pcode", PCode, "--outacno", OutAxno, o.genTac],
