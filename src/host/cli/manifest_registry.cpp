@@ -6,6 +6,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/utf.h"
 #include "platform/windows/scoped_handle.h"
+#include "platform/windows/scoped_local_memory.h"
 #include "platform/windows/scoped_registry_key.h"
 
 namespace kolvane::cli {
@@ -49,12 +50,11 @@ bool IsFile(const std::string& path) {
 std::string DefaultHostPath() { return platform::ExecutableDirectory() + "\\kolvane-host.exe"; }
 
 std::string SystemReason(DWORD code) {
-  wchar_t* text = nullptr;
+  platform::windows::ScopedLocalWideText text;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring reason = n && text ? std::wstring(text, n) : std::wstring();
-  if (text) LocalFree(text);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(text.Out()), 0, nullptr);
+  std::wstring reason = n && text.Get() ? std::wstring(text.Get(), n) : std::wstring();
   while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
                              reason.back() == L' ' || reason.back() == L'.'))
     reason.pop_back();
