@@ -34,8 +34,9 @@ class CommandWorker {
       lane->call = std::move(call);
       lane->answered = false;
       lane->posted = true;
-      lane->changed.notify_all();
     }
+    // Told after the unlock, so that a worker that slept does not wake into a held mutex.
+    lane->changed.notify_all();
     if (SpinUntil(lane->answered, start, kCallerSpin)) return true;
     std::unique_lock lock(lane->mutex);
     if (lane->changed.wait_until(lock, start + bound, [&] { return lane->answered.load(); }))
@@ -91,6 +92,7 @@ class CommandWorker {
       call = nullptr;  // what it holds goes before its caller hears of it
       lock.lock();
       lane.answered = true;
+      lock.unlock();
       lane.changed.notify_all();
     }
   }

@@ -76,8 +76,11 @@ case "$case" in
         continue
       fi
       found=""
+      # Read whole: grep -q leaving a pipe early would end dpkg by SIGPIPE, and pipefail would
+      # take that for no match.
+      files=$(dpkg -L "$group:$arch" 2>/dev/null || true)
       for library in $(grep -o '^[^()]*\.so[.0-9]*' <<<"$requires" | sort -u); do
-        if dpkg -L "$group:$arch" 2>/dev/null | grep -q "/$library\$"; then found=$library; fi
+        if grep -q "/$library\$" <<<"$files"; then found=$library; fi
       done
       [ -n "$found" ] || fail "the RPM requires no library of $group"
     done <<<"$depends"

@@ -290,10 +290,10 @@ $tac"
     expect "dialogs" "$(dialogs | grep -o '"dialog":"[a-z]*"' | tr '\n' ' ')" \
       '"dialog":"pin" "dialog":"confirm" "dialog":"pin" '
     expect_pin_prompts
-    dialogs | grep -q '"digits"' && fail "the dialog log holds the PIN"
-    dialogs | grep '"dialog":"confirm"' | grep -q '"accounts":\["8220001234567890","8220009876543210"\]' ||
+    grep -q '"digits"' <<<"$(dialogs)" && fail "the dialog log holds the PIN"
+    grep '"dialog":"confirm"' <<<"$(dialogs)" | grep -q '"accounts":\["8220001234567890","8220009876543210"\]' ||
       fail "the confirmation lists the card's accounts"
-    dialogs | grep '"dialog":"confirm"' | grep -q '1,000.00' || fail "the page shows the amount"
+    grep '"dialog":"confirm"' <<<"$(dialogs)" | grep -q '1,000.00' || fail "the page shows the amount"
     ;;
   login-transact)
     # Login leaves no transaction data.
@@ -345,7 +345,7 @@ case $scenario in
     [ "${ms:-99999}" -lt 1000 ] || fail "the host left ${ms:-never} ms after its input ended"
     if [ -z "$card_out" ]; then expect "the card" "$(sed -n 's/^CARD //p' "$work/page.out")" free; fi
     if [ -z "$win32" ]; then
-      dialogs | grep -q '"result":"cancel"' || fail "no dialog ended as cancelled"
+      grep -q '"result":"cancel"' <<<"$(dialogs)" || fail "no dialog ended as cancelled"
     fi
     ;;
 esac
