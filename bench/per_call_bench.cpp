@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "bank/bank_side.h"
 #include "base/hex.h"
 #include "bench_setup.h"
 #include "card/account_record.h"
+#include "card/bounded_call.h"
 #include "card/card_commands.h"
 #include "platform/code_page.h"
 #include "platform/utf.h"
@@ -136,6 +138,23 @@ void EncryptTac(benchmark::State& state) {
   }
 }
 
+// What the 15 s bound on a card command adds to it: the hand-over to the command worker and
+// back, for a call that does nothing; the worker awake (calls back to back) and asleep (the
+// caller comes back after a pause, as after a dialog).
+void BoundedCall(benchmark::State& state) {
+  const card::CommandWorkerHold worker = card::HoldCommandWorker();
+  for (auto _ : state) benchmark::DoNotOptimize(card::RunBounded([] {}, std::chrono::seconds(15)));
+}
+void BoundedCallAfterAPause(benchmark::State& state) {
+  const card::CommandWorkerHold worker = card::HoldCommandWorker();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(card::RunBounded([] {}, std::chrono::seconds(15)));
+  }
+}
+
 // Collects the repetitions of each benchmark and prints one row per benchmark at the end.
 class RowReporter : public benchmark::BenchmarkReporter {
  public:
@@ -175,7 +194,9 @@ void BenchPerCall(const Plan& plan) {
            {"CP950 ToUtf16 (24 chars)", Cp950ToUtf16},
            {"Utf8ToUtf16 (24 chars)", Utf8ToUtf16},
            {"CheckSessionKey (unwrap)", CheckSessionKey},
-           {"EncryptToHex (8-byte TAC, CBC)", EncryptTac}}) {
+           {"EncryptToHex (8-byte TAC, CBC)", EncryptTac},
+           {"RunBounded, an empty call, back to back", BoundedCall},
+           {"RunBounded, an empty call 1 ms after the last", BoundedCallAfterAPause}}) {
     benchmark::RegisterBenchmark(name, fn)
         ->Repetitions(plan.quick ? 3 : 7)
         ->MinTime(plan.quick ? 0.02 : 0.1)
