@@ -50,6 +50,9 @@ unshare -m --propagation private bash -euo pipefail -c '
   # The demo bank, on a port of its choosing, its key in a file of the test'"'"'s own.
   master=$(od -An -N16 -tx1 /dev/urandom | tr -d " \n" | tr a-f A-F)
   echo "$master" >"$scratch/master.key"
+  # The files are there before the programs start: a loop reading them may come first.
+  : >"$scratch/bank.out"
+  : >"$scratch/reader.out"
   /usr/bin/kolvane-demo-bank --master-key-file "$scratch/master.key" >"$scratch/bank.out" 2>&1 &
   bank=$!
   started+=("$bank")
@@ -84,8 +87,9 @@ unshare -m --propagation private bash -euo pipefail -c '
   started+=("$card")
   # In the reader once pcscd has seen it: doctor says so (its other items do not matter here).
   for _ in $(seq 50); do
-    PCSCLITE_CSOCK_NAME=$socket KOLVANE_CONFIG=$scratch/kolvane.conf kolvane doctor 2>&1 |
-      grep -qF "reader: '"'"'$card_reader'"'"' with a card" && break
+    # Read whole: grep -q leaving early would end doctor by SIGPIPE, taken for no match.
+    doctor=$(PCSCLITE_CSOCK_NAME=$socket KOLVANE_CONFIG=$scratch/kolvane.conf kolvane doctor 2>&1 || true)
+    grep -qF "reader: '"'"'$card_reader'"'"' with a card" <<<"$doctor" && break
     sleep 0.2
   done
   order=$(curl -sf -X POST "${url}api/session") || fail "POST /api/session"
