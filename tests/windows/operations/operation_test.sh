@@ -291,9 +291,10 @@ $tac"
       '"dialog":"pin" "dialog":"confirm" "dialog":"pin" '
     expect_pin_prompts
     grep -q '"digits"' <<<"$(dialogs)" && fail "the dialog log holds the PIN"
-    grep '"dialog":"confirm"' <<<"$(dialogs)" | grep -q '"accounts":\["8220001234567890","8220009876543210"\]' ||
+    confirmation=$(grep '"dialog":"confirm"' <<<"$(dialogs)" || true)
+    grep -q '"accounts":\["8220001234567890","8220009876543210"\]' <<<"$confirmation" ||
       fail "the confirmation lists the card's accounts"
-    grep '"dialog":"confirm"' <<<"$(dialogs)" | grep -q '1,000.00' || fail "the page shows the amount"
+    grep -q '1,000.00' <<<"$confirmation" || fail "the page shows the amount"
     ;;
   login-transact)
     # Login leaves no transaction data.
